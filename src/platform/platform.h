@@ -1,0 +1,49 @@
+// The narrow seam between the program and the system it runs on. Realised
+// for Linux in platform/host and for MS-DOS in platform/dos; everything else
+// in the program reaches the system only through these calls (and the C
+// library's streams, heap and conversions).
+#pragma once
+
+#include <stdint.h>
+
+struct DosMemory;
+
+struct SystemDate {
+    int16_t year;  // full year
+    int16_t month; // 1..12
+    int16_t day;   // 1..31
+};
+
+// Today's date from the system clock (DOS function 2Ah; local date on Linux).
+SystemDate platform_today();
+
+enum FileDateResult : int16_t {
+    FILE_DATE_OK = 0,
+    FILE_DATE_CANNOT_OPEN = 1, // the file cannot be opened for reading
+    FILE_DATE_NO_STAMP = 2,    // opened, but its date could not be read
+};
+
+// The DOS packed date of the file's last write: bits 0-4 day, 5-8 month,
+// 9-15 year - 1980. On Linux made from the last-write time as a local date.
+FileDateResult platform_file_date(const char *path, uint16_t *packed_date);
+
+// Keys as the dialogue sees them.
+constexpr int16_t KEY_END_OF_INPUT = -1; // nothing more can be read
+constexpr int16_t KEY_EXTENDED = -2;     // a function or cursor key, wholly consumed
+
+// One key, without echo and without waiting for a line end: 0..255, or one
+// of the KEY_ values above. Ctrl-C arrives as the byte 3.
+int16_t platform_read_key();
+
+// Blank the text window and put the cursor at its top left corner.
+void platform_clear_screen();
+
+// Flush and close the open streams and end the process with the status.
+[[noreturn]] void platform_exit(int16_t status);
+
+// The system's DOS memory, or null where there is none (the Linux build).
+const DosMemory *platform_dos_memory();
+
+// Writes the message to standard error unchanged (no line end added) and ends
+// the process with the status.
+[[noreturn]] void fatal_exit(const char *message, int16_t status);
