@@ -1,0 +1,189 @@
+// Day numbers of the proleptic Gregorian calendar, and the texts made from them.
+//
+// Derivation. The computations count in March-based years: a March-based year
+// starts on 1 March and takes in January and February of the next calendar
+// year, so the leap day is the last day of its year and the months March to
+// January have lengths that repeat 31 30 31 30 31 in steps of five months.
+// That makes the days from 1 March to the first of month m (0 = March ..
+// 11 = February) the closed form (153*m + 2) div 5, and the days before
+// March-based year Y the sum 365*Y + Y div 4 - Y div 100 + Y div 400.
+//
+// Both directions shift the year by 400 (one full cycle of 146097 days), so
+// that every date from 1 March of year -400 on has a non-negative shifted year
+// and all divisions work on non-negative numbers. 1 March of year 0 then opens
+// shifted year 400, after 146097 days; 1 January of year 0, day 1 of the
+// count, is 60 days earlier, hence the offset 146097 - 60 = 146037.
+//
+// The way back estimates the shifted year as 400*N div 146097 from the mean
+// year length. The estimate is off by at most one year, in either direction,
+// and only next to a year boundary; the two corrections below repair it. The
+// day within the year then gives month and day by inverting the month term.
+//
+// Width. Everything fits 32 bits: the shifted years fit 16 bits, and 400*N
+// stays below 2^31 for the whole supported range. The DOS build has no
+// runtime support for 64-bit operations, so none may appear here.
+//
+// Outside the supported range. day_of_week is a floored remainder and gives the
+// true weekday, 0..6, for every day number. day_to_date and long_date_text work
+// on the day number clamped into [DAY_NUMBER_FIRST, DAY_NUMBER_LAST]: a day
+// before 1 January 0000 (a typed 0/0/0 is day -31) shows as 1 January 0000,
+// one after 31 December 9999 as 31 December 9999. So every text keeps its
+// width, every name index stays in its table and 400*N cannot overflow.
+#include "calendar/calendar.h"
+
+static_assert(sizeof(DayNumber) == 4, "day numbers are 32-bit");
+
+namespace {
+
+constexpr int32_t DAYS_PER_400_YEARS = 146097;
+// From the shifted count to day numbers: 1 March of year 0 is 146098 there, 61 here.
+constexpr int32_t SHIFT_OFFSET = DAYS_PER_400_YEARS - 60; // 146037
+
+// Largest shifted day count the way back meets; 400 times it must be a
+// 32-bit signed product, and the year estimate a 16-bit number.
+constexpr int32_t SHIFTED_LAST = DAY_NUMBER_LAST + SHIFT_OFFSET; // 3798462
+static_assert(SHIFTED_LAST <= INT32_MAX / 400, "400*N overflows 32 bits");
+static_assert(400 * SHIFTED_LAST / DAYS_PER_400_YEARS < INT16_MAX, "year estimate exceeds 16 bits");
+
+// Days before shifted March-based year y: [0, 23936166].
+constexpr int32_t days_before_year(uint16_t y) {
+    return 365 * static_cast<int32_t>(y) + y / 4 - y / 100 + y / 400;
+}
+
+// day_number's largest sum must read back as a positive signed number.
+static_assert(days_before_year(UINT16_MAX) + 337 + UINT16_MAX <= INT32_MAX,
+              "day sum exceeds 31 bits");
+
+char *put_text(char *p, const char *text) {
+    while ((*p = *text++) != '\0')
+        ++p;
+    return p;
+}
+
+DayNumber clamp_to_range(DayNumber n) {
+    if (n < DAY_NUMBER_FIRST) return DAY_NUMBER_FIRST;
+    if (n > DAY_NUMBER_LAST) return DAY_NUMBER_LAST;
+    return n;
+}
+
+} // namespace
+
+const char *const WEEKDAY_NAMES[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                      "Thursday", "Friday", "Saturday"};
+const char *const MONTH_NAMES[12] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
+
+// long_date_text reaches both tables through this one.
+static const char *const *const NAME_TABLES[2] = {WEEKDAY_NAMES, MONTH_NAMES};
+
+// Returns the day number of month/day/year, read as unsigned 16-bit numbers.
+// Exact for months 1..12 and valid days from 1 March of year -400 (year 65136
+// as 16 bits) to February of year 65136. Nothing is refused: month 0 or 13 and
+// day 0 or 32 count into the neighbouring month or year, and months 65527..65535
+// (-9..-1 as 16 bits) count back into the previous year.
+DayNumber day_number(uint16_t month, uint16_t day, uint16_t year) {
+    uint16_t s = static_cast<uint16_t>(month + 9);           // wraps for months -9..-1
+    uint16_t y = static_cast<uint16_t>(year + 399 + s / 12); // shifted March-based year
+    uint16_t m = s % 12;                                     // [0, 11], 0 = March
+    uint16_t month_days = (153 * m + 2) / 5;                 // [0, 337]
+    // Formed in 32 bits unsigned and read as signed: [-146037, 23856001].
+    uint32_t sum = static_cast<uint32_t>(days_before_year(y)) + month_days + day;
+    return static_cast<DayNumber>(sum - SHIFT_OFFSET);
+}
+
+// Returns the weekday of n, 0 Sunday .. 6 Saturday, for every n: day 1 is a
+// Saturday. (n + 5) mod 7, floored, and formed without overflowing at INT32_MAX.
+int16_t day_of_week(DayNumber n) {
+    return static_cast<int16_t>((n % 7 + 12) % 7); // n % 7 + 12 in [6, 18]
+}
+
+// Writes the date of n as form asks (see DATE_FORM_*) and returns out. Exact in
+// the supported range; n outside it is clamped to the range's nearest end.
+void *day_to_date(DayNumber n, void *out, int16_t form) {
+    int32_t shifted = clamp_to_range(n) + SHIFT_OFFSET;                   // [146038, 3798462]
+    int16_t y = static_cast<int16_t>(400 * shifted / DAYS_PER_400_YEARS); // [399, 10399]
+    int32_t r = shifted - days_before_year(y); // day of year y from 1; [0, 366]
+    if (r == 0) {
+        // Last day of the year before; in range a multiple of 100 gets here
+        // only if it is a multiple of 400, so 4 alone decides the length.
+        r = (y % 4 == 0) ? 366 : 365;
+        --y;
+    }
+    // Year y ends with February of calendar year y - 399, the same leap
+    // rule as y + 1 (400 years apart).
+    uint16_t next = static_cast<uint16_t>(y + 1);
+    bool leap = next % 4 == 0 && (next % 100 != 0 || next % 400 == 0);
+    if (r > (leap ? 366 : 365)) {
+        ++y;
+        r = 1;
+    }
+    // r is now [1, 366]
+    int16_t l = static_cast<int16_t>(5 * r - 3);           // [2, 1827]
+    int16_t k = static_cast<int16_t>(l / 153 + 2);         // [2, 13], 2 = March
+    int16_t year = static_cast<int16_t>(y - 400 + k / 12); // [0, 9999]
+    int16_t month = static_cast<int16_t>(k % 12 + 1);      // [1, 12]
+    int16_t day = static_cast<int16_t>(l % 153 / 5 + 1);   // [1, 31]
+
+    if (form < DATE_FORM_MMDDYY || form > DATE_FORM_MM_DD_YYYY) {
+        CalendarDate *date = static_cast<CalendarDate *>(out);
+        date->month = month;
+        date->day = day;
+        date->year = year;
+        return out;
+    }
+
+    // The digits MMDDYY or MMDDYYYY as one number, read out from the top.
+    int32_t modulus = (form & 1) ? 100 : 10000;
+    int32_t value = (month * modulus * 100) + day * modulus + year % modulus; // < 13000000
+    int32_t divisor = modulus * 10000;                                        // 10^6 or 10^8
+    bool slashes = form >= DATE_FORM_MM_DD_YY;
+    char *p = static_cast<char *>(out);
+    int16_t i = 0;
+    while (divisor > 1) {
+        if (slashes && (i == 2 || i == 5)) {
+            p[i] = '/';
+        } else {
+            divisor /= 10;
+            p[i] = static_cast<char>('0' + value / divisor % 10);
+        }
+        ++i;
+    }
+    p[i] = '\0'; // i is 6, 8, 8 or 10
+    return out;
+}
+
+// Writes the long date text of n ("Tuesday January 1, 1980") with its NUL into
+// out, which holds LONG_DATE_TEXT_SIZE bytes, and returns its length, [18, 28].
+// n outside the supported range shows as the range's nearest end, weekday
+// included, so the text is always a real date.
+int16_t long_date_text(DayNumber n, char *out) {
+    n = clamp_to_range(n);
+    CalendarDate date;
+    day_to_date(n, &date, DATE_FORM_RECORD);
+
+    // The weekday name, then the month name, each followed by a blank.
+    const int16_t name_index[2] = {day_of_week(n), static_cast<int16_t>(date.month - 1)};
+    char *p = out;
+    for (int16_t j = 0; j < 2; ++j) {
+        p = put_text(p, NAME_TABLES[j][name_index[j]]);
+        *p++ = ' ';
+    }
+
+    // One flag for both numbers: the day is never 0, so the year gets all
+    // four digits while the day loses its leading zeros.
+    bool digits_begun = false;
+    const int16_t numbers[2] = {date.day, date.year};
+    const char *const after[2] = {", ", ""};
+    for (int16_t j = 0; j < 2; ++j) {
+        int16_t number = numbers[j];
+        for (int16_t divisor = 1000; divisor > 0; divisor /= 10) {
+            int16_t digit = number / divisor; // [0, 9]
+            if (digit != 0) digits_begun = true;
+            if (digits_begun) *p++ = static_cast<char>('0' + digit);
+            number %= divisor;
+        }
+        p = put_text(p, after[j]);
+    }
+    return static_cast<int16_t>(p - out);
+}
