@@ -1,0 +1,248 @@
+// The command-line parser. One table drives it: each argument is a keyword
+// (its capitals, or the whole word, in any case) or else a positional value,
+// and every error is reported where it is met so that one run shows them all.
+#include "parseargs/parseargs.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "parseargs/letter_case.h"
+#include "parseargs/syserr.h"
+#include "platform/platform.h"
+
+const char *program_name = nullptr;
+
+namespace {
+
+constexpr int16_t ARGUMENT_ERROR_STATUS = 20;
+
+// Searched after the program's table. Its ending row doubles as the empty
+// table that stands in for a null one. Writable only because converters take
+// a writable row; end_of_keywords never accepts, so nothing writes it.
+constinit ArgSpec default_arg_table[] = {
+    {'-', 0, end_of_keywords, nullptr, "ARGS"},
+    {0, 0, nullptr, nullptr, nullptr},
+};
+ArgSpec *const empty_table = &default_arg_table[1];
+
+struct BoolWord {
+    const char *word;
+    uint8_t minimum_length;
+    uint8_t value;
+};
+
+constexpr BoolWord bool_words[] = {
+    {"yes", 1, 1}, {"no", 1, 0}, {"true", 1, 1}, {"false", 1, 0}, {"on", 2, 1}, {"off", 3, 0},
+};
+
+// Compares a with b ignoring case; in a, `stop` ends the text as a NUL does,
+// so that the key part of "KEY=value" can be compared without a copy. Bytes
+// are taken as unsigned, so the sign of the result is the same on every build.
+int16_t compare_folded(const char *a, const char *b, char stop) {
+    for (;; ++a, ++b) {
+        unsigned char ca = *a == stop ? 0 : *a;
+        unsigned char cb = *b;
+        if (ca == 0 || cb == 0) return int16_t(ca - cb);
+        ca = to_lower_letter(ca);
+        cb = to_lower_letter(cb);
+        if (ca != cb) return int16_t(ca - cb);
+    }
+}
+
+bool has_upper_letter(const char *text) {
+    for (; *text; ++text)
+        if (is_upper_letter(*text)) return true;
+    return false;
+}
+
+ArgSpec *find_keyword_row(ArgSpec *table, const char *argument) {
+    for (ArgSpec *row = table; row->name_char; ++row)
+        if (match_keyword(argument, row->keyword) == 0) return row;
+    return nullptr;
+}
+
+ArgSpec *free_positional_row(ArgSpec *table) {
+    for (ArgSpec *row = table; row->name_char; ++row)
+        if (row->name_char == ' ' && (row->flags & (SPEC_LIST | SPEC_GIVEN)) != SPEC_GIVEN)
+            return row;
+    return nullptr;
+}
+
+// True when the row's converter accepted the text; the row is then given.
+bool give(ArgSpec *row, char *text) {
+    if (!row->converter(row, text)) return false;
+    row->flags |= SPEC_GIVEN;
+    return true;
+}
+
+} // namespace
+
+int16_t compare_ignoring_case(const char *a, const char *b) {
+    return compare_folded(a, b, 0);
+}
+
+// The required part of a keyword is the keyword without its lower-case
+// letters. A keyword with no capitals would have an empty required part that
+// an empty argument (or "=x") names; such a keyword is named only whole, as
+// the usage text shows it whole.
+int16_t match_keyword(const char *argument, const char *keyword) {
+    bool skip_lower = has_upper_letter(keyword);
+    const char *a = argument;
+    const char *k = keyword;
+    for (;; ++a, ++k) {
+        if (skip_lower)
+            while (is_lower_letter(*k))
+                ++k;
+        char c = *a == '=' ? 0 : *a;
+        if (c == 0 && *k == 0) return 0;
+        if (to_upper_letter(c) != *k) break;
+    }
+    return compare_folded(argument, keyword, '=');
+}
+
+bool convert_string(ArgSpec *row, char *text) {
+    *static_cast<char **>(row->value_slot) = text;
+    return true;
+}
+
+// Clamps to 32 bits here, as strtol does itself where long has 32 bits, and
+// keeps no error but the range error, so every build reports alike.
+bool convert_int(ArgSpec *row, char *text) {
+    errno = 0;
+    char *end;
+    long value = strtol(text, &end, 0);
+    if (errno != ERANGE) errno = 0;
+    int32_t clamped = int32_t(value);
+    if (clamped != value) {
+        clamped = value < 0 ? INT32_MIN : INT32_MAX;
+        errno = ERANGE;
+    }
+    *static_cast<int16_t *>(row->value_slot) = int16_t(uint16_t(clamped));
+    if (*end == 0) return true;
+    report_diagnostic("invalid integer argument '%s' for %s", text, row->keyword);
+    return false;
+}
+
+bool convert_bool(ArgSpec *row, char *text) {
+    for (char *p = text; *p; ++p)
+        *p = to_lower_letter(*p);
+    size_t length = strlen(text);
+    for (const BoolWord &w : bool_words) {
+        if (w.minimum_length <= length && strncmp(w.word, text, length) == 0) {
+            *static_cast<uint8_t *>(row->value_slot) = w.value;
+            return true;
+        }
+    }
+    report_diagnostic("invalid Boolean argument '%s' for %s", text, row->keyword);
+    return false;
+}
+
+// Newest first while the scan runs; reverse_lists restores command-line order.
+bool convert_list(ArgSpec *row, char *text) {
+    ArgListNode *node = static_cast<ArgListNode *>(malloc(sizeof(ArgListNode)));
+    if (!node) {
+        report_diagnostic("out of memory");
+        return false;
+    }
+    ArgListNode **head = static_cast<ArgListNode **>(row->value_slot);
+    node->next = *head;
+    node->value = text;
+    *head = node;
+    return true;
+}
+
+bool end_of_keywords(ArgSpec *, char *) {
+    return false;
+}
+
+void reverse_lists(ArgSpec *table) {
+    for (ArgSpec *row = table; row && row->name_char; ++row) {
+        if (!(row->flags & SPEC_LIST)) continue;
+        ArgListNode **head = static_cast<ArgListNode **>(row->value_slot);
+        ArgListNode *reversed = nullptr;
+        for (ArgListNode *node = *head; node;) {
+            ArgListNode *next = node->next;
+            node->next = reversed;
+            reversed = node;
+            node = next;
+        }
+        *head = reversed;
+    }
+}
+
+void parse_arguments(char **argv, ArgSpec *table) {
+    program_name = argv[0];
+    // A process may be started with no element 0 at all; then there is
+    // nothing after it either.
+    char **argument = argv[0] ? argv + 1 : argv;
+    if (!table) table = empty_table;
+    for (ArgSpec *row = table; row->name_char; ++row)
+        row->flags &= uint8_t(~SPEC_GIVEN);
+
+    ArgSpec *pending = nullptr;
+    ArgSpec *list_row = nullptr;
+    bool keywords = true;
+    bool failed = false;
+
+    for (; *argument; ++argument) {
+        char *text = *argument;
+        if (pending) {
+            failed |= !give(pending, text);
+            pending = nullptr;
+            continue;
+        }
+        ArgSpec *row = nullptr;
+        if (keywords) {
+            row = find_keyword_row(table, text);
+            if (!row) row = find_keyword_row(default_arg_table, text);
+        }
+        if (row) {
+            list_row = nullptr;
+            char *equals = strchr(text, '=');
+            if (equals) {
+                failed |= !give(row, equals + 1);
+            } else if (row->converter == convert_bool) {
+                *static_cast<uint8_t *>(row->value_slot) = 1;
+                row->flags |= SPEC_GIVEN;
+            } else if (row->converter == end_of_keywords) {
+                keywords = false;
+            } else if (row->flags & SPEC_LIST) {
+                list_row = row;
+            } else {
+                pending = row;
+            }
+            continue;
+        }
+        if (list_row) {
+            failed |= !list_row->converter(list_row, text);
+            list_row->flags |= SPEC_GIVEN;
+            continue;
+        }
+        row = free_positional_row(table);
+        if (row) {
+            failed |= !give(row, text);
+        } else {
+            report_diagnostic("too any arguments");
+            failed = true;
+        }
+    }
+
+    if (pending) {
+        report_diagnostic("missing argument for %s", pending->keyword);
+        failed = true;
+    }
+    for (ArgSpec *row = table; row->name_char; ++row) {
+        if ((row->flags & (SPEC_REQUIRED | SPEC_GIVEN)) != SPEC_REQUIRED) continue;
+        if (row->name_char == ' ')
+            report_diagnostic("%s required", row->keyword);
+        else
+            report_diagnostic("%s required for -%c flag", row->keyword, row->name_char);
+        failed = true;
+    }
+    if (failed) {
+        print_usage(table);
+        platform_exit(ARGUMENT_ERROR_STATUS);
+    }
+    reverse_lists(table);
+}

@@ -1,0 +1,24 @@
+#include "parseargs/syserr.h"
+
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "parseargs/parseargs.h"
+
+void report_diagnostic(const char *format, ...) {
+    // Writing the message may itself set errno; the line reports the error
+    // that was there before.
+    int error = errno;
+    if (program_name) fprintf(stderr, "%s: ", program_name);
+    va_list arguments;
+    va_start(arguments, format);
+    vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    fputc('\n', stderr);
+    if (error != 0) {
+        errno = error;
+        perror("System error");
+    }
+    errno = 0;
+}

@@ -1,0 +1,757 @@
+#include "parseargs/parseargs.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "parse_support.h"
+#include "parseargs/syserr.h"
+
+namespace {
+
+constexpr int16_t RETURNED = -1;
+constexpr int16_t ARGUMENT_ERROR = 20;
+
+std::string joined(const std::vector<std::string> &args) {
+    std::string s;
+    for (const std::string &a : args)
+        s += "[" + a + "]";
+    return s;
+}
+
+std::string range_error_line() {
+    return std::string("System error: ") + strerror(ERANGE);
+}
+
+// Each message of the program gets its name in front; a system error line
+// does not.
+std::string diagnostics(const std::string &name, const std::vector<std::string> &lines) {
+    std::string s;
+    for (const std::string &line : lines)
+        s += (line.rfind("System error: ", 0) == 0 ? line : name + ": " + line) + "\n";
+    return s;
+}
+
+std::vector<std::string> list_values(const ArgListNode *node) {
+    std::vector<std::string> values;
+    for (; node; node = node->next)
+        values.push_back(node->value);
+    return values;
+}
+
+void free_list(ArgListNode *&head) {
+    while (head) {
+        ArgListNode *next = head->next;
+        free(head);
+        head = next;
+    }
+}
+
+// The option variables of the program's table, as values.
+struct Values {
+    std::optional<std::string> variable;
+    int16_t difference = 0;
+    int16_t svar = 0;
+    std::string dow = "NOTDOW";
+    int cflag = 0;
+    std::string filename = "NOFILE";
+    int wdflag = 0;
+    int yflag = 0;
+    int16_t envtype = 1;
+    bool operator==(const Values &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Values &v) {
+    return os << "{variable=" << (v.variable ? "'" + *v.variable + "'" : "null")
+              << " difference=" << v.difference << " svar=" << v.svar << " dow='" << v.dow
+              << "' cflag=" << v.cflag << " filename='" << v.filename << "' wdflag=" << v.wdflag
+              << " yflag=" << v.yflag << " envtype=" << v.envtype << "}";
+}
+
+Values values_of(const KorvelOptions &o) {
+    Values v;
+    if (o.variable) v.variable = o.variable;
+    v.difference = o.difference;
+    v.svar = o.svar;
+    v.dow = o.dow;
+    v.cflag = o.cflag;
+    v.filename = o.filename;
+    v.wdflag = o.wdflag;
+    v.yflag = o.yflag;
+    v.envtype = o.envtype;
+    return v;
+}
+
+struct ProgramCase {
+    std::vector<std::string> args; // after the program name
+    std::vector<std::string> messages;
+    int16_t status;
+    Values values;
+};
+
+class ParseTest : public testing::Test {
+  protected:
+    void SetUp() override { reset_test_platform(); }
+};
+
+// The program's own table, run as KORVEL. A failed run ends with the usage
+// text after its messages.
+TEST_F(ParseTest, ProgramTable) {
+    const std::string R = range_error_line();
+    const std::vector<ProgramCase> cases = {
+        // positional, and by the keyword of its row
+        {{"today"}, {}, RETURNED, {.variable = "today"}},
+        {{}, {"VARiable required"}, ARGUMENT_ERROR, {}},
+        {{"VAR", "today"}, {}, RETURNED, {.variable = "today"}},
+        {{"var", "x"}, {}, RETURNED, {.variable = "x"}},
+        {{"Var", "x"}, {}, RETURNED, {.variable = "x"}},
+        {{"variable", "x"}, {}, RETURNED, {.variable = "x"}},
+        {{"VARIABLE", "x"}, {}, RETURNED, {.variable = "x"}},
+        {{"vAriABle", "x"}, {}, RETURNED, {.variable = "x"}},
+        // nothing between the required part and the whole word names a keyword
+        {{"VA", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VA"}},
+        {{"VARI", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VARI"}},
+        {{"VARIAB", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VARIAB"}},
+        {{"VARIABLES", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VARIABLES"}},
+        {{"t", "DIFF", "5"},
+         {"too any arguments", "too any arguments"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"t", "W"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "t"}},
+        // the other keywords
+        {{"t", "DIF", "5"}, {}, RETURNED, {.variable = "t", .difference = 5}},
+        {{"t", "dif", "-5"}, {}, RETURNED, {.variable = "t", .difference = -5}},
+        {{"t", "Difference", "7"}, {}, RETURNED, {.variable = "t", .difference = 7}},
+        {{"t", "svar", "4"}, {}, RETURNED, {.variable = "t", .svar = 4}},
+        {{"t", "dow", "mon"}, {}, RETURNED, {.variable = "t", .dow = "mon"}},
+        {{"t", "file", "a.txt"}, {}, RETURNED, {.variable = "t", .filename = "a.txt"}},
+        {{"t", "FILENAME", "b"}, {}, RETURNED, {.variable = "t", .filename = "b"}},
+        {{"t", "wd"}, {}, RETURNED, {.variable = "t", .wdflag = 1}},
+        {{"t", "WDFLAG"}, {}, RETURNED, {.variable = "t", .wdflag = 1}},
+        {{"t", "y"}, {}, RETURNED, {.variable = "t", .yflag = 1}},
+        {{"t", "env", "3"}, {}, RETURNED, {.variable = "t", .envtype = 3}},
+        {{"t", "ENVTYPE", "2"}, {}, RETURNED, {.variable = "t", .envtype = 2}},
+        // a keyword is a keyword even where a value was meant
+        {{"DOW"}, {"missing argument for DOW", "VARiable required"}, ARGUMENT_ERROR, {}},
+        {{"Y"}, {"VARiable required"}, ARGUMENT_ERROR, {.variable = std::nullopt, .yflag = 1}},
+        {{"var"}, {"missing argument for VARiable", "VARiable required"}, ARGUMENT_ERROR, {}},
+        // "ARGS" ends the keywords
+        {{"ARGS", "DOW"}, {}, RETURNED, {.variable = "DOW"}},
+        {{"args", "Y"}, {}, RETURNED, {.variable = "Y"}},
+        {{"ARGS", "ARGS"}, {}, RETURNED, {.variable = "ARGS"}},
+        {{"x", "ARGS"}, {}, RETURNED, {.variable = "x"}},
+        {{"ARGS", "a", "b"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "a"}},
+        {{"ARGS", "DIF", "5"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "DIF"}},
+        {{"x", "ARGS=y"}, {}, ARGUMENT_ERROR, {.variable = "x"}}, // no message of its own
+        {{"x", "ARGS=y", "DOW", "z"}, {}, ARGUMENT_ERROR, {.variable = "x", .dow = "z"}},
+        // a pending row takes the next text, whatever it looks like
+        {{"DIF", "ARGS", "t"},
+         {"invalid integer argument 'ARGS' for DIFference"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"DOW", "C", "t"}, {}, RETURNED, {.variable = "t", .dow = "C"}},
+        {{"t", "DOW", "VAR"}, {}, RETURNED, {.variable = "t", .dow = "VAR"}},
+        {{"VAR", "DOW"}, {}, RETURNED, {.variable = "DOW"}},
+        {{"t", "FILE", ""}, {}, RETURNED, {.variable = "t", .filename = ""}},
+        {{"t", "FILE", "a=b"}, {}, RETURNED, {.variable = "t", .filename = "a=b"}},
+        {{"t", "DIF"}, {"missing argument for DIFference"}, ARGUMENT_ERROR, {.variable = "t"}},
+        // flags: alone they switch on, and the next argument stands on its own
+        {{"t", "C"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
+        {{"C", "t"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
+        {{"t", "C", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "t", .cflag = 1}},
+        // flags with "=": the words and their shortest forms
+        {{"t", "C", "C=no"}, {}, RETURNED, {.variable = "t"}},
+        {{"t", "C", "C=n"}, {}, RETURNED, {.variable = "t"}},
+        {{"t", "C", "C=off"}, {}, RETURNED, {.variable = "t"}},
+        {{"t", "C", "C=f"}, {}, RETURNED, {.variable = "t"}},
+        {{"t", "C", "C=false"}, {}, RETURNED, {.variable = "t"}},
+        {{"t", "C", "C=FALSE"}, {}, RETURNED, {.variable = "t"}},
+        {{"t", "C=yes"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
+        {{"t", "C=y"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
+        {{"t", "C=TRUE"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
+        {{"t", "C=t"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
+        {{"t", "C=on"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
+        {{"t", "WD=Off", "Y=ON"}, {}, RETURNED, {.variable = "t", .yflag = 1}},
+        // flags with "=": rejected texts, shown lowered
+        {{"t", "C=o"},
+         {"invalid Boolean argument 'o' for Cflag"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"t", "C=of"},
+         {"invalid Boolean argument 'of' for Cflag"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"t", "C=NOPE"},
+         {"invalid Boolean argument 'nope' for Cflag"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"t", "C=Yess"},
+         {"invalid Boolean argument 'yess' for Cflag"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"t", "C=1"},
+         {"invalid Boolean argument '1' for Cflag"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"t", "C="}, {"invalid Boolean argument '' for Cflag"}, ARGUMENT_ERROR, {.variable = "t"}},
+        // "=" forms of the other rows
+        {{"t", "DIF=5"}, {}, RETURNED, {.variable = "t", .difference = 5}},
+        {{"t", "DIF", "3", "DIF="}, {}, RETURNED, {.variable = "t"}},
+        {{"t", "FILE=a=b"}, {}, RETURNED, {.variable = "t", .filename = "a=b"}},
+        {{"VAR=t"}, {}, RETURNED, {.variable = "t"}},
+        {{"var=", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = ""}},
+        // empty texts name no keyword
+        {{""}, {}, RETURNED, {.variable = ""}},
+        {{"=x"}, {}, RETURNED, {.variable = "=x"}},
+        {{"t", ""}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "t"}},
+        // integers as strtol reads them with base 0
+        {{"t", "DIF", "0x10"}, {}, RETURNED, {.variable = "t", .difference = 16}},
+        {{"t", "DIF", "0X1f"}, {}, RETURNED, {.variable = "t", .difference = 31}},
+        {{"t", "DIF", "010"}, {}, RETURNED, {.variable = "t", .difference = 8}},
+        {{"t", "DIF", "-010"}, {}, RETURNED, {.variable = "t", .difference = -8}},
+        {{"t", "DIF", " 5"}, {}, RETURNED, {.variable = "t", .difference = 5}},
+        {{"t", "DIF", "+7"}, {}, RETURNED, {.variable = "t", .difference = 7}},
+        {{"t", "DIF", "08"},
+         {"invalid integer argument '08' for DIFference"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"t", "DIF", "5 "},
+         {"invalid integer argument '5 ' for DIFference"},
+         ARGUMENT_ERROR,
+         {.variable = "t", .difference = 5}},
+        {{"t", "DIF", "abc"},
+         {"invalid integer argument 'abc' for DIFference"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"t", "DIF", "0x"},
+         {"invalid integer argument '0x' for DIFference"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"t", "ENV", "1e3"},
+         {"invalid integer argument '1e3' for ENVtype"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        // integers keep their low 16 bits
+        {{"t", "DIF", "32767"}, {}, RETURNED, {.variable = "t", .difference = 32767}},
+        {{"t", "DIF", "32768"}, {}, RETURNED, {.variable = "t", .difference = -32768}},
+        {{"t", "DIF", "65535"}, {}, RETURNED, {.variable = "t", .difference = -1}},
+        {{"t", "DIF", "65536"}, {}, RETURNED, {.variable = "t"}},
+        {{"t", "DIF", "-32769"}, {}, RETURNED, {.variable = "t", .difference = 32767}},
+        // beyond 32 bits: clamped, accepted, and the range error shows on the next diagnostic
+        {{"t", "DIF", "2147483647", "u"},
+         {"too any arguments"},
+         ARGUMENT_ERROR,
+         {.variable = "t", .difference = -1}},
+        {{"t", "DIF", "-2147483648", "u"},
+         {"too any arguments"},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"t", "DIF", "2147483648", "u"},
+         {"too any arguments", R},
+         ARGUMENT_ERROR,
+         {.variable = "t", .difference = -1}},
+        {{"t", "DIF", "-2147483649", "u"},
+         {"too any arguments", R},
+         ARGUMENT_ERROR,
+         {.variable = "t"}},
+        {{"t", "DIF", "99999999999999999999", "u"},
+         {"too any arguments", R},
+         ARGUMENT_ERROR,
+         {.variable = "t", .difference = -1}},
+        {{"t", "DIF", "2147483648", "DOW"},
+         {"missing argument for DOW", R},
+         ARGUMENT_ERROR,
+         {.variable = "t", .difference = -1}},
+        {{"DIF", "2147483648"},
+         {"VARiable required", R},
+         ARGUMENT_ERROR,
+         {.variable = std::nullopt, .difference = -1}},
+        {{"t", "DIF", "99999999999x"},
+         {"invalid integer argument '99999999999x' for DIFference", R},
+         ARGUMENT_ERROR,
+         {.variable = "t", .difference = -1}},
+        // the next conversion clears the range error; one diagnostic clears it too
+        {{"t", "DIF", "2147483648", "SVAR", "1", "u"},
+         {"too any arguments"},
+         ARGUMENT_ERROR,
+         {.variable = "t", .difference = -1, .svar = 1}},
+        {{"t", "DIF", "2147483648", "u", "v"},
+         {"too any arguments", R, "too any arguments"},
+         ARGUMENT_ERROR,
+         {.variable = "t", .difference = -1}},
+        // a row given twice keeps the last value
+        {{"t", "DIF", "1", "DIF", "2"}, {}, RETURNED, {.variable = "t", .difference = 2}},
+        {{"a", "VAR", "b"}, {}, RETURNED, {.variable = "b"}},
+        {{"a", "b"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "a"}},
+        // several errors: scan order, then the pending row, then the required rows
+        {{"DIF", "x", "SVAR", "y", "C=maybe", "ENV", "3", "z", "q", "DOW"},
+         {"invalid integer argument 'x' for DIFference", "invalid integer argument 'y' for SVAR",
+          "invalid Boolean argument 'maybe' for Cflag", "too any arguments",
+          "missing argument for DOW"},
+         ARGUMENT_ERROR,
+         {.variable = "z", .envtype = 3}},
+        {{"DIF", "x", "DOW"},
+         {"invalid integer argument 'x' for DIFference", "missing argument for DOW",
+          "VARiable required"},
+         ARGUMENT_ERROR,
+         {}},
+    };
+    for (const ProgramCase &c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        KorvelOptions options;
+        std::vector<std::string> texts{"KORVEL"};
+        texts.insert(texts.end(), c.args.begin(), c.args.end());
+        ArgVector args(texts);
+        ParseOutcome out = run_parse(args, options.table);
+        EXPECT_EQ(out.status, c.status);
+        std::string expected = diagnostics("KORVEL", c.messages);
+        if (c.status == ARGUMENT_ERROR) expected += KORVEL_USAGE;
+        EXPECT_EQ(out.stderr_text, expected);
+        EXPECT_EQ(values_of(options), c.values);
+        EXPECT_EQ(out.error_after, 0) << "a diagnostic or a conversion leaves errno at 0";
+    }
+}
+
+TEST_F(ParseTest, MessageCarriesTheProgramNameAsGiven) {
+    KorvelOptions options;
+    ArgVector args{"C:\\BIN\\KORVEL.EXE", "DIF", "abc"};
+    ParseOutcome out = run_parse(args, options.table);
+    EXPECT_EQ(out.status, ARGUMENT_ERROR);
+    EXPECT_EQ(out.stderr_text,
+              "C:\\BIN\\KORVEL.EXE: invalid integer argument 'abc' for DIFference\n"
+              "C:\\BIN\\KORVEL.EXE: VARiable required\n" +
+                  KORVEL_EXE_USAGE);
+    EXPECT_EQ(program_name, args.text(0));
+}
+
+TEST_F(ParseTest, StringValueIsTheArgumentTextItself) {
+    KorvelOptions options;
+    ArgVector args{"KORVEL", "today", "FILE=a.txt"};
+    ASSERT_EQ(run_parse(args, options.table).status, RETURNED);
+    EXPECT_EQ(options.variable, args.text(1));
+    EXPECT_EQ(options.filename, args.text(2) + 5);
+}
+
+TEST_F(ParseTest, BooleanTextIsLoweredInPlace) {
+    KorvelOptions options;
+    ArgVector args{"KORVEL", "t", "C=YES", "WD=NoPe"};
+    ASSERT_EQ(run_parse(args, options.table).status, ARGUMENT_ERROR);
+    EXPECT_STREQ(args.text(2), "C=yes") << "only the value after '=' is lowered";
+    EXPECT_STREQ(args.text(3), "WD=nope");
+}
+
+TEST_F(ParseTest, GivenBitsRecordThisParseOnly) {
+    KorvelOptions options;
+    ArgVector first{"KORVEL", "t", "DIF", "1", "C"};
+    ASSERT_EQ(run_parse(first, options.table).status, RETURNED);
+    std::vector<bool> given;
+    for (const ArgSpec *row = options.table; row->name_char; ++row)
+        given.push_back(row->flags & SPEC_GIVEN);
+    EXPECT_EQ(given,
+              (std::vector<bool>{true, true, false, false, true, false, false, false, false}));
+
+    ArgVector second{"KORVEL", "u"};
+    ASSERT_EQ(run_parse(second, options.table).status, RETURNED);
+    EXPECT_TRUE(options.table[0].flags & SPEC_GIVEN);
+    EXPECT_FALSE(options.table[1].flags & SPEC_GIVEN);
+    EXPECT_FALSE(options.table[4].flags & SPEC_GIVEN);
+    EXPECT_EQ(options.table[0].flags & ~SPEC_GIVEN, SPEC_REQUIRED) << "other bits untouched";
+}
+
+// A process may be started without even element 0.
+TEST_F(ParseTest, EmptyArgumentVector) {
+    KorvelOptions options;
+    char *argv[] = {nullptr};
+    errno = 0;
+    testing::internal::CaptureStderr();
+    int16_t status = exit_status_of([&] { parse_arguments(argv, options.table); });
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, ARGUMENT_ERROR);
+    EXPECT_EQ(program_name, nullptr);
+    EXPECT_EQ(err, "VARiable required\n"
+                   "Usage:  <variable> [DIF <difference>] [SVAR <svar>] [DOW <dow>] [C] +\n"
+                   "\t[FILE <filename>] [WD] [Y] [ENV <envtype>]\n");
+}
+
+// With no table only "ARGS" is known, and no row takes a positional value.
+TEST_F(ParseTest, NullTable) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> messages;
+        int16_t status;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}, RETURNED},
+        {{"ARGS"}, {}, RETURNED},
+        {{"x"}, {"too any arguments"}, ARGUMENT_ERROR},
+        {{"ARGS", "x"}, {"too any arguments"}, ARGUMENT_ERROR},
+        {{"ARGS=1"}, {}, ARGUMENT_ERROR},
+        {{"ARGS", "ARGS"}, {"too any arguments"}, ARGUMENT_ERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        std::vector<std::string> texts{"prog"};
+        texts.insert(texts.end(), c.args.begin(), c.args.end());
+        ArgVector args(texts);
+        ParseOutcome out = run_parse(args, nullptr);
+        EXPECT_EQ(out.status, c.status);
+        std::string expected = diagnostics("prog", c.messages);
+        if (c.status == ARGUMENT_ERROR) expected += "Usage: prog\n";
+        EXPECT_EQ(out.stderr_text, expected);
+    }
+}
+
+// A table with list rows (one positional), a required keyword row and a
+// hidden flag.
+struct ListOptions {
+    ArgListNode *files = nullptr;
+    ArgListNode *includes = nullptr;
+    char *output = nullptr;
+    uint8_t verbose = 0;
+    ArgSpec table[5] = {
+        {' ', SPEC_LIST, convert_list, &files, "FILES"},
+        {'i', SPEC_LIST, convert_list, &includes, "INClude"},
+        {'o', SPEC_REQUIRED, convert_string, &output, "OUTput"},
+        {'v', SPEC_HIDDEN, convert_bool, &verbose, "Verbose"},
+        {0, 0, nullptr, nullptr, nullptr},
+    };
+    ListOptions() = default;
+    ListOptions(const ListOptions &) = delete;
+    ListOptions &operator=(const ListOptions &) = delete;
+    ~ListOptions() {
+        free_list(files);
+        free_list(includes);
+    }
+};
+
+constexpr const char *LIST_USAGE = "Usage: prog [<files>]... [INC <include>]... OUT <output>\n";
+
+TEST_F(ParseTest, ListRows) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> messages;
+        int16_t status;
+        std::vector<std::string> files;
+        std::vector<std::string> includes;
+        bool includes_given;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        // the values come back in command-line order
+        {{"OUT", "o", "INC", "a", "b", "c"}, {}, RETURNED, {}, {"a", "b", "c"}, true, "o"},
+        {{"OUT", "o", "x", "y", "z"}, {}, RETURNED, {"x", "y", "z"}, {}, false, "o"},
+        {{"INC=a", "INC=b", "OUT=o"}, {}, RETURNED, {}, {"a", "b"}, true, "o"},
+        {{"INC", "a", "INC", "b"},
+         {"OUTput required for -o flag"},
+         ARGUMENT_ERROR,
+         {},
+         {"b", "a"},
+         true,
+         ""},
+        // any keyword ends the current list row
+        {{"INC", "a", "OUT", "o", "b"}, {}, RETURNED, {"b"}, {"a"}, true, "o"},
+        {{"OUT", "o", "INC", "a", "ARGS", "INC"}, {}, RETURNED, {"INC"}, {"a"}, true, "o"},
+        {{"INC", "a", "V", "b", "OUT", "o"}, {}, RETURNED, {"b"}, {"a"}, true, "o"},
+        // a list keyword waits for no value, and is given only when one arrives
+        {{"OUT", "o", "INC"}, {}, RETURNED, {}, {}, false, "o"},
+        // a failed parse leaves the chains newest first
+        {{"INC", "a", "b"},
+         {"OUTput required for -o flag"},
+         ARGUMENT_ERROR,
+         {},
+         {"b", "a"},
+         true,
+         ""},
+        {{"p", "q"}, {"OUTput required for -o flag"}, ARGUMENT_ERROR, {"q", "p"}, {}, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        ListOptions options;
+        std::vector<std::string> texts{"prog"};
+        texts.insert(texts.end(), c.args.begin(), c.args.end());
+        ArgVector args(texts);
+        ParseOutcome out = run_parse(args, options.table);
+        EXPECT_EQ(out.status, c.status);
+        std::string expected = diagnostics("prog", c.messages);
+        if (c.status == ARGUMENT_ERROR) expected += LIST_USAGE;
+        EXPECT_EQ(out.stderr_text, expected);
+        EXPECT_EQ(list_values(options.files), c.files);
+        EXPECT_EQ(list_values(options.includes), c.includes);
+        EXPECT_EQ(bool(options.table[1].flags & SPEC_GIVEN), c.includes_given);
+        EXPECT_EQ(options.output ? options.output : "", c.output);
+    }
+}
+
+TEST_F(ParseTest, HiddenRowIsStillParsed) {
+    ListOptions options;
+    ArgVector args{"prog", "OUT", "o", "verbose"};
+    ASSERT_EQ(run_parse(args, options.table).status, RETURNED);
+    EXPECT_EQ(options.verbose, 1);
+}
+
+bool reject_text(ArgSpec *, char *text) {
+    report_diagnostic("rejected %s", text);
+    return false;
+}
+
+// A value for the current list row marks the row given even when rejected,
+// so no "required" message follows it.
+TEST_F(ParseTest, RejectedListValueStillGivesTheRow) {
+    ArgListNode *unused = nullptr;
+    ArgSpec table[] = {
+        {'r', SPEC_LIST | SPEC_REQUIRED, reject_text, &unused, "REJect"},
+        {0, 0, nullptr, nullptr, nullptr},
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {{"REJ", "a"}, {"rejected a"}},
+        {{"REJ", "a", "b"}, {"rejected a", "rejected b"}},
+        {{"REJ"}, {"REJect required for -r flag"}},
+        {{}, {"REJect required for -r flag"}},
+        {{"x"}, {"too any arguments", "REJect required for -r flag"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        std::vector<std::string> texts{"prog"};
+        texts.insert(texts.end(), c.args.begin(), c.args.end());
+        ArgVector args(texts);
+        ParseOutcome out = run_parse(args, table);
+        EXPECT_EQ(out.status, ARGUMENT_ERROR);
+        EXPECT_EQ(out.stderr_text,
+                  diagnostics("prog", c.messages) + "Usage: prog REJ <reject>...\n");
+    }
+}
+
+TEST(MatchKeyword, Forms) {
+    struct Case {
+        const char *argument;
+        const char *keyword;
+        bool names;
+    };
+    const Case cases[] = {
+        // the required part, in any case
+        {"VAR", "VARiable", true},
+        {"var", "VARiable", true},
+        {"vAr", "VARiable", true},
+        {"WD", "WDflag", true},
+        {"c", "Cflag", true},
+        {"svar", "SVAR", true},
+        {"name", "fileNAME", true},
+        {"x2", "X2go", true}, // digits belong to the required part
+        // the whole word, in any case
+        {"variable", "VARiable", true},
+        {"VARIABLE", "VARiable", true},
+        {"VaRiAbLe", "VARiable", true},
+        {"wdflag", "WDflag", true},
+        {"FILENAME", "fileNAME", true},
+        {"x2go", "X2go", true},
+        // nothing in between, nothing shorter, nothing longer
+        {"V", "VARiable", false},
+        {"VA", "VARiable", false},
+        {"VARI", "VARiable", false},
+        {"VARIAB", "VARiable", false},
+        {"VARIABLEX", "VARiable", false},
+        {"W", "WDflag", false},
+        {"WDF", "WDflag", false},
+        {"SVA", "SVAR", false},
+        {"SVARS", "SVAR", false},
+        {"file", "fileNAME", false},
+        {"X", "X2go", false},
+        {"", "VARiable", false},
+        // the key part ends at the first "="
+        {"VAR=x", "VARiable", true},
+        {"variable=a=b", "VARiable", true},
+        {"VAR==", "VARiable", true},
+        {"VARI=x", "VARiable", false},
+        {"=VAR", "VARiable", false},
+        // a keyword without capitals is named only whole
+        {"", "args", false},
+        {"=x", "args", false},
+        {"arg", "args", false},
+        {"args", "args", true},
+        {"ARGS", "args", true},
+        {"ARGS=1", "args", true},
+        // bytes outside A-Z and a-z are compared as they are
+        {"\xC9t", "\xC9T", true},
+        {"\xE9T", "\xC9T", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("'") + c.argument + "' for '" + c.keyword + "'");
+        EXPECT_EQ(match_keyword(c.argument, c.keyword) == 0, c.names);
+    }
+}
+
+TEST(CompareIgnoringCase, Differences) {
+    struct Case {
+        const char *a;
+        const char *b;
+        int16_t result;
+    };
+    const Case cases[] = {
+        {"", "", 0},
+        {"abc", "ABC", 0},
+        {"VARiable", "variable", 0},
+        {"ABC", "abd", 'c' - 'd'},
+        {"abd", "ABC", 'd' - 'c'},
+        {"Z", "a", 'z' - 'a'},
+        // a text that ends: its terminator against the other's character, unlowered
+        {"ab", "abC", -'C'},
+        {"abC", "ab", 'C'},
+        // only letters change case
+        {"[", "{", '[' - '{'},
+        {"\xC9", "\xE9", 0xC9 - 0xE9},
+        // bytes are unsigned
+        {"\xFF", "a", 0xFF - 'a'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("'") + c.a + "' vs '" + c.b + "'");
+        EXPECT_EQ(compare_ignoring_case(c.a, c.b), c.result);
+    }
+}
+
+class ConverterTest : public testing::Test {
+  protected:
+    void SetUp() override { program_name = "prog"; }
+    void TearDown() override { program_name = nullptr; }
+};
+
+TEST_F(ConverterTest, Int) {
+    struct Case {
+        const char *text;
+        bool accepted;
+        int16_t value;
+        int error; // errno afterwards, when accepted
+    };
+    const Case cases[] = {
+        // whole texts
+        {"0", true, 0, 0},
+        {"", true, 0, 0},
+        {"\t 5", true, 5, 0},
+        {"0x7fff", true, 32767, 0},
+        {"0xFFFF", true, -1, 0},
+        {"-0x8000", true, -32768, 0},
+        {"077", true, 63, 0},
+        {"123456", true, int16_t(123456 & 0xFFFF), 0},
+        // the signed 32-bit range, and beyond it
+        {"2147483647", true, -1, 0},
+        {"0x7fffffff", true, -1, 0},
+        {"-2147483648", true, 0, 0},
+        {"2147483648", true, -1, ERANGE},
+        {"0x80000000", true, -1, ERANGE},
+        {"-2147483649", true, 0, ERANGE},
+        {"4294967296", true, -1, ERANGE}, // would read 0 if cut to 32 bits before clamping
+        {"99999999999999999999", true, -1, ERANGE},
+        {"-99999999999999999999", true, 0, ERANGE},
+        // texts left over
+        {"12abc", false, 12, 0},
+        {"5\n", false, 5, 0},
+        {"0x", false, 0, 0},
+        {"-", false, 0, 0},
+        {" ", false, 0, 0},
+        {"09", false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        int16_t value = 99;
+        ArgSpec row{'c', 0, convert_int, &value, "DIFference"};
+        std::string text = c.text;
+        errno = EINVAL; // not ours: cleared before converting
+        testing::internal::CaptureStderr();
+        bool accepted = convert_int(&row, text.data());
+        int error = errno;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(value, c.value);
+        if (c.accepted) {
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(err, std::string("prog: invalid integer argument '") + c.text +
+                               "' for DIFference\n");
+        }
+    }
+}
+
+TEST_F(ConverterTest, Bool) {
+    struct Case {
+        const char *text;
+        bool accepted;
+        uint8_t value;
+        const char *lowered;
+    };
+    const Case cases[] = {
+        {"Y", true, 1, "y"},        {"no", true, 0, "no"},        {"TrUe", true, 1, "true"},
+        {"fal", true, 0, "fal"},    {"ON", true, 1, "on"},        {"OFF", true, 0, "off"},
+        {"o", false, 7, "o"},       {"OF", false, 7, "of"},       {"", false, 7, ""},
+        {"yes!", false, 7, "yes!"}, {"\xC9S", false, 7, "\xC9s"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        uint8_t value = 7;
+        ArgSpec row{'x', 0, convert_bool, &value, "Cflag"};
+        std::string text = c.text;
+        testing::internal::CaptureStderr();
+        bool accepted = convert_bool(&row, text.data());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(text, c.lowered);
+        EXPECT_EQ(err, c.accepted ? std::string()
+                                  : std::string("prog: invalid Boolean argument '") + c.lowered +
+                                        "' for Cflag\n");
+    }
+}
+
+TEST_F(ConverterTest, StringAndEndOfKeywords) {
+    char *value = nullptr;
+    ArgSpec row{'d', 0, convert_string, &value, "DOW"};
+    char text[] = "mon";
+    EXPECT_TRUE(convert_string(&row, text));
+    EXPECT_EQ(value, text);
+
+    ArgSpec end{'-', 0, end_of_keywords, nullptr, "ARGS"};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(end_of_keywords(&end, text));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(ReverseLists, EveryListRow) {
+    for (int n = 0; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        ArgListNode *list = nullptr;
+        ArgListNode *other = nullptr;
+        ArgSpec table[] = {
+            {'a', SPEC_LIST, convert_list, &list, "Alpha"},
+            {'b', 0, convert_list, &other, "Beta"}, // no SPEC_LIST: left alone
+            {0, 0, nullptr, nullptr, nullptr},
+        };
+        std::vector<std::string> texts = {"one", "two", "three"};
+        std::vector<std::string> expected;
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(convert_list(&table[0], texts[i].data()));
+            ASSERT_TRUE(convert_list(&table[1], texts[i].data()));
+            expected.push_back(texts[i]);
+        }
+        reverse_lists(table);
+        EXPECT_EQ(list_values(list), expected);
+        EXPECT_EQ(list_values(other), std::vector<std::string>(expected.rbegin(), expected.rend()));
+        reverse_lists(table);
+        EXPECT_EQ(list_values(list), std::vector<std::string>(expected.rbegin(), expected.rend()));
+        free_list(list);
+        free_list(other);
+    }
+    reverse_lists(nullptr);
+}
+
+} // namespace
