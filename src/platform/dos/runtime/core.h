@@ -1,0 +1,132 @@
+// The core of KORVEL.COM's C runtime. It compiles for DOS and for the host
+// alike, so the tests run it against the host's C library; the standard
+// names that the program calls (libc.cpp, DOS only) forward to it.
+//
+// Everything here has C-library semantics, with long as 32 bits: what a DOS
+// C library would do, and what the Linux build prints for the same input.
+#pragma once
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+namespace rt {
+
+constexpr int END_OF_FILE = -1;
+
+// Error numbers, with the host C library's values so both builds agree.
+constexpr int ERROR_NO_ENTRY = 2;       // ENOENT
+constexpr int ERROR_IO = 5;             // EIO
+constexpr int ERROR_BAD_HANDLE = 9;     // EBADF
+constexpr int ERROR_NO_MEMORY = 12;     // ENOMEM
+constexpr int ERROR_ACCESS = 13;        // EACCES
+constexpr int ERROR_INVALID = 22;       // EINVAL
+constexpr int ERROR_TOO_MANY_OPEN = 24; // EMFILE
+constexpr int ERROR_RANGE = 34;         // ERANGE
+
+// The error number (errno of the DOS build).
+extern int error_number;
+
+// The text for an error number: a fixed text for the numbers above and 0,
+// otherwise "Unknown error N" in a static buffer that the next call reuses.
+const char *error_text(int number);
+
+// --- strings and memory, as their C namesakes ---
+size_t strlen(const char *s);
+int strcmp(const char *a, const char *b);
+int strncmp(const char *a, const char *b, size_t n);
+char *strcpy(char *to, const char *from);
+char *strcat(char *to, const char *from);
+char *strchr(const char *s, int c);
+void *memcpy(void *to, const void *from, size_t n);
+void *memmove(void *to, const void *from, size_t n);
+void *memset(void *to, int c, size_t n);
+int memcmp(const void *a, const void *b, size_t n);
+
+// strtol over a 32-bit long: the value, clamped to the int32_t range with
+// error_number = ERROR_RANGE; ERROR_INVALID and 0 for a base other than 0
+// or 2..36. *end (when end is not null) gets the first character not used,
+// or text itself when no digit was.
+int32_t strtol(const char *text, char **end, int base);
+
+// --- the heap over the arena that rt_heap_init (rt.h) hands over ---
+// Null for 0 bytes, for more than the arena holds, and when no free block
+// fits (then error_number = ERROR_NO_MEMORY). Blocks are 4-byte aligned.
+void *heap_alloc(size_t size);
+// Null and anything that heap_alloc did not return are ignored.
+void heap_free(void *block);
+
+// --- formatted output ---
+struct Sink {
+    void (*put)(Sink *sink, char c);
+};
+
+// printf's conversions %d %i %u %x %X %c %s with the flags "-" and "0", a
+// width and the length l, and %%. At any other conversion the rest of the
+// format is written as it stands and no further argument is read. Returns
+// the count of characters handed to the sink.
+int vformat(Sink *sink, const char *format, va_list args);
+
+// --- formatted input ---
+struct Source {
+    int (*get)(Source *source); // a byte 0..255, or END_OF_FILE
+    int pushback;               // the byte given back, or END_OF_FILE for none
+};
+
+int source_get(Source *source);
+// Gives one byte back; END_OF_FILE, or a second byte, is refused (END_OF_FILE).
+int source_unget(int c, Source *source);
+
+// scanf for the directives %d, %% (each after optional white space), white
+// space (any amount, none included) and literal characters. Returns the count
+// of numbers stored, or END_OF_FILE when the input ends before the first one
+// could be read; any other directive ends the scan. A number beyond 32 bits
+// keeps its low 32 bits, as the host's does up to 63. Bytes are read only as
+// the directives need them; the one that ended the scan is given back.
+int vscan(Source *source, const char *format, va_list args);
+
+// --- text streams over DOS handles ---
+constexpr uint8_t STREAM_ERROR = 0x01;     // a read or write failed; sticky
+constexpr uint8_t STREAM_END = 0x02;       // the input ended
+constexpr uint8_t STREAM_EACH_CALL = 0x04; // written out at the end of every call
+constexpr uint8_t STREAM_BUFFER_SIZE = 128;
+
+struct Stream {
+    Sink sink;      // first: a Sink pointer is the stream's
+    Source source;  // reads one byte at a time, nothing ahead
+    int16_t handle; // -1 when closed
+    uint8_t flags;
+    uint8_t count; // bytes waiting in buffer
+    char *buffer;  // STREAM_BUFFER_SIZE bytes
+};
+
+// Handles 0, 1 and 2. Standard output and standard error are written out at
+// the end of every call, so they keep their order with each other and with
+// direct console access.
+extern Stream standard_input, standard_output, standard_error;
+
+// fopen for mode "w" (created or emptied, text): one file at a time.
+Stream *stream_open(const char *path, const char *mode);
+// fclose, fflush (null: every output stream), ferror. A stream that ever
+// failed to write makes fflush and fclose return END_OF_FILE with
+// error_number = ERROR_IO, so a lost line is never reported as success.
+int stream_close(Stream *stream);
+int stream_flush(Stream *stream);
+int stream_error(Stream *stream);
+// fputc, fputs, vfprintf: "\n" goes out as CR LF.
+int stream_put(int c, Stream *stream);
+int stream_puts(const char *s, Stream *stream);
+int stream_vprintf(Stream *stream, const char *format, va_list args);
+// fgetc and ungetc: carriage returns are dropped, so CR LF reads as "\n".
+// Standard output is written out before every read from DOS.
+int stream_get(Stream *stream);
+int stream_unget(int c, Stream *stream);
+
+// perror: "prefix: text\n" on standard error ("text\n" without a prefix).
+void print_error(const char *prefix);
+
+// exit: flushes standard output and standard error, closes the open file
+// and ends the process with the status's low byte.
+[[noreturn]] void exit_process(int status);
+
+} // namespace rt

@@ -1,0 +1,173 @@
+// Text streams over DOS handles. Output is buffered and goes out as CR LF
+// at each "\n"; input is read one byte at a time so that nothing is taken
+// from DOS before it is needed (keys read directly afterwards must still be
+// there), and carriage returns are dropped.
+#include "platform/dos/runtime/core.h"
+#include "platform/dos/runtime/dos_io.h"
+
+namespace rt {
+
+namespace {
+
+constexpr int16_t CLOSED = -1;
+
+Stream *stream_of(Sink *sink) {
+    return reinterpret_cast<Stream *>(sink);
+}
+
+Stream *stream_of(Source *source) {
+    return reinterpret_cast<Stream *>(reinterpret_cast<char *>(source) - offsetof(Stream, source));
+}
+
+void put_text_byte(Sink *sink, char c) {
+    Stream *stream = stream_of(sink);
+    if (c == '\n') put_text_byte(sink, '\r');
+    if (stream->count == STREAM_BUFFER_SIZE) stream_flush(stream);
+    stream->buffer[stream->count++] = c;
+}
+
+void put_text(Stream *stream, const char *s) {
+    while (*s)
+        put_text_byte(&stream->sink, *s++);
+}
+
+int read_byte(Source *source) {
+    Stream *stream = stream_of(source);
+    for (;;) {
+        if (stream->flags & (STREAM_END | STREAM_ERROR)) return END_OF_FILE;
+        // A prompt must be out before the program waits for its answer.
+        if (standard_output.count != 0) stream_flush(&standard_output);
+        char c;
+        int32_t got = dos::read(uint16_t(stream->handle), &c, 1);
+        if (got != 1) {
+            stream->flags |= got == 0 ? STREAM_END : STREAM_ERROR;
+            if (got != 0) error_number = ERROR_IO;
+        } else if (c != '\r') {
+            return uint8_t(c);
+        }
+    }
+}
+
+// The flags and the buffer of a stream that writes to handle.
+constexpr Stream stream_on(int16_t handle, uint8_t flags, char *buffer) {
+    return Stream{{put_text_byte}, {read_byte, END_OF_FILE}, handle, flags, 0, buffer};
+}
+
+// The end of a call that wrote: standard output and standard error go out
+// now. END_OF_FILE when the stream has failed.
+int end_of_call(Stream *stream) {
+    if (stream->flags & STREAM_EACH_CALL) stream_flush(stream);
+    return stream->flags & STREAM_ERROR ? END_OF_FILE : 0;
+}
+
+char input_buffer[STREAM_BUFFER_SIZE]; // for writes to handle 0, as DOS allows them
+char output_buffer[STREAM_BUFFER_SIZE];
+char error_buffer[STREAM_BUFFER_SIZE];
+char file_buffer[STREAM_BUFFER_SIZE];
+
+constinit Stream file_stream = stream_on(CLOSED, 0, file_buffer);
+
+// fflush(NULL): every stream that can hold output.
+int flush_all() {
+    int result = stream_flush(&standard_output) | stream_flush(&standard_error);
+    if (file_stream.handle != CLOSED) result |= stream_flush(&file_stream);
+    return result;
+}
+
+} // namespace
+
+constinit Stream standard_input = stream_on(dos::STDIN_HANDLE, STREAM_EACH_CALL, input_buffer);
+constinit Stream standard_output = stream_on(dos::STDOUT_HANDLE, STREAM_EACH_CALL, output_buffer);
+constinit Stream standard_error = stream_on(dos::STDERR_HANDLE, STREAM_EACH_CALL, error_buffer);
+
+Stream *stream_open(const char *path, const char *mode) {
+    int error = ERROR_INVALID;
+    if (mode[0] == 'w') {
+        error = ERROR_TOO_MANY_OPEN;
+        if (file_stream.handle == CLOSED) {
+            error = ERROR_ACCESS;
+            int32_t handle = dos::create(path);
+            if (handle >= 0) {
+                // A closed stream has nothing buffered: its last flush emptied it.
+                file_stream.handle = int16_t(handle);
+                file_stream.flags = 0;
+                file_stream.source.pushback = END_OF_FILE;
+                return &file_stream;
+            }
+        }
+    }
+    error_number = error;
+    return nullptr;
+}
+
+int stream_flush(Stream *stream) {
+    if (!stream) return flush_all();
+    uint8_t count = stream->count;
+    stream->count = 0;
+    if (count != 0 && dos::write(uint16_t(stream->handle), stream->buffer, count) != count)
+        stream->flags |= STREAM_ERROR;
+    if (stream->flags & STREAM_ERROR) {
+        error_number = ERROR_IO;
+        return END_OF_FILE;
+    }
+    return 0;
+}
+
+int stream_close(Stream *stream) {
+    int result = stream_flush(stream);
+    if (dos::close(uint16_t(stream->handle)) != 0) {
+        error_number = ERROR_IO;
+        result = END_OF_FILE;
+    }
+    stream->handle = CLOSED;
+    return result;
+}
+
+int stream_error(Stream *stream) {
+    return stream->flags & STREAM_ERROR;
+}
+
+int stream_put(int c, Stream *stream) {
+    put_text_byte(&stream->sink, char(c));
+    return end_of_call(stream) == 0 ? uint8_t(c) : END_OF_FILE;
+}
+
+int stream_puts(const char *s, Stream *stream) {
+    put_text(stream, s);
+    return end_of_call(stream);
+}
+
+int stream_vprintf(Stream *stream, const char *format, va_list args) {
+    int count = vformat(&stream->sink, format, args);
+    return end_of_call(stream) == 0 ? count : END_OF_FILE;
+}
+
+int stream_get(Stream *stream) {
+    return source_get(&stream->source);
+}
+
+int stream_unget(int c, Stream *stream) {
+    // The input may go on after the byte given back (a console can).
+    stream->flags &= uint8_t(~STREAM_END);
+    return source_unget(c, &stream->source);
+}
+
+void print_error(const char *prefix) {
+    // The text first: writing the prefix must not change the number it names.
+    const char *text = error_text(error_number);
+    if (prefix && *prefix) {
+        put_text(&standard_error, prefix);
+        put_text(&standard_error, ": ");
+    }
+    put_text(&standard_error, text);
+    stream_put('\n', &standard_error);
+}
+
+void exit_process(int status) {
+    stream_flush(&standard_output);
+    stream_flush(&standard_error);
+    if (file_stream.handle != CLOSED) stream_close(&file_stream);
+    dos::terminate(uint8_t(status));
+}
+
+} // namespace rt
