@@ -180,9 +180,11 @@ TEST_F(Streams, ProcessEndFlushesClosesAndEndsWithTheLowByte) {
 
 // --- input ---
 
-TEST_F(Streams, InputDropsCarriageReturnsAndEndsAtReadZero) {
-    fake_dos().input = "ab\r\ncd\re";
-    EXPECT_EQ(read_all(in), "ab\ncde");
+// Regression: a console that ends a line with a lone CR (DOSBox) lost the
+// key typed after the line, read on in search of a byte that was not CR.
+TEST_F(Streams, InputEndsLinesAtCrLfOrLoneCrAndEndsAtReadZero) {
+    fake_dos().input = "ab\r\ncd\re\n\r\r\nf";
+    EXPECT_EQ(read_all(in), "ab\ncd\ne\n\n\nf");
     int reads = fake_dos().reads;
     EXPECT_EQ(rt::stream_get(in), rt::END_OF_FILE);
     EXPECT_EQ(fake_dos().reads, reads) << "the end of input stays";
@@ -206,7 +208,7 @@ TEST_F(Streams, ReadsOneByteAtATime) {
     EXPECT_EQ(year, 1988);
     // The line end that stopped the year is given back; the key after it
     // is still with DOS.
-    EXPECT_EQ(fake_dos().input_read, 13u);
+    EXPECT_EQ(fake_dos().input_read, 12u);
     EXPECT_EQ(rt::stream_get(in), '\n');
     EXPECT_EQ(rt::stream_get(in), 'Y');
 }

@@ -89,6 +89,7 @@ int vscan(Source *source, const char *format, va_list args);
 constexpr uint8_t STREAM_ERROR = 0x01;     // a read or write failed; sticky
 constexpr uint8_t STREAM_END = 0x02;       // the input ended
 constexpr uint8_t STREAM_EACH_CALL = 0x04; // written out at the end of every call
+constexpr uint8_t STREAM_AFTER_CR = 0x08;  // the last byte read was a carriage return
 constexpr uint8_t STREAM_BUFFER_SIZE = 128;
 
 struct Stream {

@@ -42,8 +42,16 @@ int read_byte(Source *source) {
         if (got != 1) {
             stream->flags |= got == 0 ? STREAM_END : STREAM_ERROR;
             if (got != 0) error_number = ERROR_IO;
-        } else if (c != '\r') {
-            return uint8_t(c);
+        } else {
+            // A line ends in CR LF in a file but in a lone CR at the console
+            // (DOSBox): either way one '\n', and nothing is read ahead.
+            bool after_cr = stream->flags & STREAM_AFTER_CR;
+            stream->flags &= uint8_t(~STREAM_AFTER_CR);
+            if (c == '\r') {
+                stream->flags |= STREAM_AFTER_CR;
+                return '\n';
+            }
+            if (c != '\n' || !after_cr) return uint8_t(c);
         }
     }
 }
