@@ -1,0 +1,51 @@
+// Out of line so that each field read costs one call at its users: the DOS
+// program's size counts every byte.
+#include "dosmem/layout.h"
+
+uint16_t psp_break_segment(const DosMemory &memory, uint16_t psp) {
+    return memory.read_word(memory.context, psp, PSP_BREAK_SEGMENT);
+}
+
+uint16_t psp_parent(const DosMemory &memory, uint16_t psp) {
+    return memory.read_word(memory.context, psp, PSP_PARENT);
+}
+
+uint16_t psp_env_segment(const DosMemory &memory, uint16_t psp) {
+    return memory.read_word(memory.context, psp, PSP_ENV_SEGMENT);
+}
+
+bool psp_has_signature(const DosMemory &memory, uint16_t segment) {
+    return memory.read_word(memory.context, segment, 0) == PSP_SIGNATURE;
+}
+
+uint8_t mcb_signature(const DosMemory &memory, uint16_t mcb) {
+    return memory.read_byte(memory.context, mcb, MCB_SIGNATURE);
+}
+
+uint16_t mcb_owner(const DosMemory &memory, uint16_t mcb) {
+    return memory.read_word(memory.context, mcb, MCB_OWNER);
+}
+
+uint16_t mcb_size(const DosMemory &memory, uint16_t mcb) {
+    return memory.read_word(memory.context, mcb, MCB_SIZE);
+}
+
+uint16_t block_owner(const DosMemory &memory, uint16_t block) {
+    return mcb_owner(memory, mcb_of_block(block));
+}
+
+uint16_t block_length(const DosMemory &memory, uint16_t block) {
+    return static_cast<uint16_t>(mcb_size(memory, mcb_of_block(block)) * PARAGRAPH_BYTES);
+}
+
+uint16_t block_after(const DosMemory &memory, uint16_t block) {
+    return segment_add(segment_add(block, mcb_size(memory, mcb_of_block(block))), 1);
+}
+
+bool areas_overlap(uint16_t a, uint32_t a_bytes, uint16_t b, uint32_t b_bytes) {
+    if (a_bytes == 0 || b_bytes == 0) return false;
+    constexpr uint32_t wrap = FIRST_MEGABYTE - 1;
+    uint32_t b_after_a = (linear_address(b, 0) - linear_address(a, 0)) & wrap; // [0, FFFFFh]
+    uint32_t a_after_b = (linear_address(a, 0) - linear_address(b, 0)) & wrap; // [0, FFFFFh]
+    return b_after_a < a_bytes || a_after_b < b_bytes;
+}

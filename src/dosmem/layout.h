@@ -1,0 +1,106 @@
+// The real-mode structures on the road from a program to a command
+// interpreter's environment block, read through DosMemory, and the 16-bit
+// segment arithmetic that joins them. Every word is stored low byte first.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "dosmem/dosmem.h"
+
+constexpr uint16_t PARAGRAPH_BYTES = 16;
+
+// Program segment prefix: the first 256 bytes of a program's memory block.
+// Only the named words are read; nothing here is ever written.
+struct PspLayout {
+    uint8_t int20[2];          // 00h CD 20h (INT 20h): every PSP begins with it
+    uint8_t memory_top[2];     // 02h first segment after the program's memory
+    uint8_t reserved_04;       // 04h
+    uint8_t dos_call[5];       // 05h far call into DOS
+    uint8_t terminate[4];      // 0Ah saved INT 22h, offset then segment
+    uint8_t break_offset[2];   // 0Eh saved INT 23h (Ctrl-Break) offset
+    uint8_t break_segment[2];  // 10h saved INT 23h segment
+    uint8_t critical_error[4]; // 12h saved INT 24h
+    uint8_t parent_psp[2];     // 16h PSP of the program that started this one
+    uint8_t handles[20];       // 18h job file table
+    uint8_t env_segment[2];    // 2Ch environment block, 0 when none is recorded
+    uint8_t rest[0xD2];        // 2Eh..FFh, the command tail at 80h
+};
+static_assert(sizeof(PspLayout) == 0x100, "a PSP is 256 bytes");
+
+constexpr uint16_t PSP_BYTES = sizeof(PspLayout);
+constexpr uint16_t PSP_BREAK_SEGMENT = offsetof(PspLayout, break_segment);
+constexpr uint16_t PSP_PARENT = offsetof(PspLayout, parent_psp);
+constexpr uint16_t PSP_ENV_SEGMENT = offsetof(PspLayout, env_segment);
+constexpr uint16_t PSP_SIGNATURE = 0x20CD; // the word at 00h, bytes CD 20h
+static_assert(PSP_BREAK_SEGMENT == 0x10 && PSP_PARENT == 0x16 && PSP_ENV_SEGMENT == 0x2C);
+
+// Memory control block: the paragraph in front of the block it describes.
+struct McbLayout {
+    uint8_t signature;   // 00h MCB_SIGNATURE_MORE, or MCB_SIGNATURE_LAST at the chain's end
+    uint8_t owner[2];    // 01h PSP segment of the owner, 0 for a free block
+    uint8_t size[2];     // 03h paragraphs, the MCB itself not counted
+    uint8_t reserved[3]; // 05h
+    uint8_t name[8];     // 08h owner's name (DOS 4 and later)
+};
+static_assert(sizeof(McbLayout) == PARAGRAPH_BYTES, "an MCB is one paragraph");
+
+constexpr uint16_t MCB_SIGNATURE = offsetof(McbLayout, signature);
+constexpr uint16_t MCB_OWNER = offsetof(McbLayout, owner);
+constexpr uint16_t MCB_SIZE = offsetof(McbLayout, size);
+static_assert(MCB_SIGNATURE == 0 && MCB_OWNER == 1 && MCB_SIZE == 3);
+
+constexpr uint8_t MCB_SIGNATURE_MORE = 0x4D; // 'M': another block follows
+constexpr uint8_t MCB_SIGNATURE_LAST = 0x5A; // 'Z': the last block
+
+// The installation query of an alternative command interpreter (INT 2Fh);
+// one that is resident answers with this AX and its PSP segment in CX.
+constexpr uint16_t MULTIPLEX_SHELL_QUERY = 0xD44D;
+constexpr uint16_t MULTIPLEX_SHELL_PRESENT = 0x44DD;
+
+// Field readers. Segments name a PSP or an MCB paragraph as the name says.
+uint16_t psp_break_segment(const DosMemory &memory, uint16_t psp);
+uint16_t psp_parent(const DosMemory &memory, uint16_t psp);
+uint16_t psp_env_segment(const DosMemory &memory, uint16_t psp);
+bool psp_has_signature(const DosMemory &memory, uint16_t segment);
+uint8_t mcb_signature(const DosMemory &memory, uint16_t mcb);
+uint16_t mcb_owner(const DosMemory &memory, uint16_t mcb);
+uint16_t mcb_size(const DosMemory &memory, uint16_t mcb);
+
+// Segments are 16-bit and wrap: the one before 0000h is FFFFh.
+inline uint16_t segment_add(uint16_t segment, uint16_t paragraphs) {
+    return static_cast<uint16_t>(segment + paragraphs);
+}
+
+// The MCB of the block whose data begin at `block`; block 0000h has its MCB
+// at FFFFh (linear FFFF0h).
+inline uint16_t mcb_of_block(uint16_t block) {
+    return static_cast<uint16_t>(block - 1);
+}
+
+// Owner and length in bytes of the block at `block`, from its MCB. The
+// length is size * 16 in 16 bits: a size of 1000h paragraphs or more wraps.
+uint16_t block_owner(const DosMemory &memory, uint16_t block);
+uint16_t block_length(const DosMemory &memory, uint16_t block);
+
+// The block that directly follows the one at `block`, past its own MCB.
+uint16_t block_after(const DosMemory &memory, uint16_t block);
+
+// segment * 16 + offset without a wrap: 0 .. 10FFEFh.
+inline uint32_t linear_address(uint16_t segment, uint16_t offset) {
+    return static_cast<uint32_t>(segment) * PARAGRAPH_BYTES + offset;
+}
+
+constexpr uint32_t FIRST_MEGABYTE = 0x100000;
+
+// Whether `a_bytes` from a:0000h and `b_bytes` from b:0000h share a byte,
+// taken on the 1 MiB circle. Whether the machine wraps at 1 MiB or not, areas
+// that share a byte there are reported, so the answer is safe for both.
+bool areas_overlap(uint16_t a, uint32_t a_bytes, uint16_t b, uint32_t b_bytes);
+
+// DOS 3.20 and older record no environment segment for an interpreter that
+// keeps its block directly after its own (major and minor as function 30h
+// reports them, minor in hundredths).
+inline bool dos_version_3_20_or_older(DosVersion version) {
+    return version.major < 3 || (version.major == 3 && version.minor <= 20);
+}

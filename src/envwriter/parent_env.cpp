@@ -1,0 +1,139 @@
+// Setting a variable in the environment of the interpreter that started the
+// program. The block is copied, edited as a list of strings and rewritten
+// whole from offset 0, and only after every check has passed: the
+// interpreter's block is either rewritten completely or left as it was.
+#include <stdlib.h>
+#include <string.h>
+
+#include "dosmem/layout.h"
+#include "envwriter/env_steps.h"
+#include "envwriter/envwriter.h"
+#include "platform/platform.h"
+
+namespace {
+
+[[noreturn]] void give_up(ParentEnvWork *work, const char *message, int16_t status) {
+    release_parent_work(work);
+    fatal_exit(message, status);
+}
+
+char upper_letter(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+ParentEnvLocation locate_parent_env(const DosMemory &memory) {
+    MultiplexAnswer answer = memory.multiplex_query(memory.context, MULTIPLEX_SHELL_QUERY, 0);
+    uint16_t own = memory.current_psp(memory.context);
+    uint16_t parent = psp_parent(memory, own);
+    // An alternative interpreter that answers for the parent is taken at its
+    // word: its env_segment stands, whatever the DOS version.
+    bool answered = answer.ax == MULTIPLEX_SHELL_PRESENT && answer.cx == parent;
+    uint16_t env = psp_env_segment(memory, parent);
+    if (!answered && env == 0 && dos_version_3_20_or_older(memory.get_dos_version(memory.context)))
+        env = block_after(memory, parent);
+    // An env of 0 is checked like any other: its MCB is read at FFFFh.
+    ParentEnvLocation none = {false, 0};
+    if (block_owner(memory, env) != parent) return none;
+    EnvArea area = {env, block_length(memory, env)};
+    if (!env_area_spares_psp(memory, area, parent) || !env_area_spares_psp(memory, area, own))
+        return none;
+    return {true, env};
+}
+
+void release_parent_work(ParentEnvWork *work) {
+    free(work->bytes);
+    free(work->entries);
+    free(work->entry);
+    work->bytes = nullptr;
+    work->entries = nullptr;
+    work->entry = nullptr;
+}
+
+void read_env_block(const DosMemory &memory, uint16_t segment, ParentEnvWork *work) {
+    uint16_t length = block_length(memory, segment);
+    work->area = {segment, length};
+    work->bytes = length ? static_cast<char *>(malloc(length)) : nullptr;
+    if (!work->bytes) give_up(work, ENV_MSG_NO_COPY, ENV_STATUS_NO_COPY);
+    memory.copy_from_dos(memory.context, segment, 0, length, work->bytes);
+
+    int32_t end = env_strings_end(work->bytes, length); // [-1, length - 1]
+    if (end < 0) give_up(work, ENV_MSG_DAMAGED, ENV_STATUS_DAMAGED);
+
+    // The first string counts even when it is the closing one; after it the
+    // walk stops at the closing string, so free space is never taken for
+    // strings.
+    uint16_t count = 0;
+    const char *next = work->bytes;
+    do {
+        ++count;
+        next += strlen(next) + 1;
+    } while (next < work->bytes + end);
+
+    work->entries = static_cast<const char **>(malloc((count + 2u) * sizeof(const char *)));
+    if (!work->entries) give_up(work, ENV_MSG_OUT_OF_MEMORY, ENV_STATUS_OUT_OF_MEMORY);
+    next = work->bytes;
+    for (uint16_t i = 0; i < count; ++i, next += strlen(next) + 1)
+        work->entries[i] = next;
+    work->entries[count] = nullptr;
+    work->count = count;
+}
+
+uint16_t find_env_entry(const char *name, ParentEnvWork *work) {
+    size_t name_length = strlen(name);
+    char *key = static_cast<char *>(malloc(name_length + 2));
+    if (!key) give_up(work, ENV_MSG_OUT_OF_MEMORY, ENV_STATUS_OUT_OF_MEMORY);
+    for (size_t i = 0; i < name_length; ++i)
+        key[i] = upper_letter(name[i]);
+    key[name_length] = '=';
+    key[name_length + 1] = 0;
+
+    uint16_t index = 0;
+    while (index < work->count && !env_begins_with(work->entries[index], key))
+        ++index;
+    free(key);
+    return index;
+}
+
+void write_env_block(const DosMemory &memory, ParentEnvWork *work) {
+    // 32 bits, so that a long value cannot wrap the sum past the check.
+    uint32_t total = 0;
+    for (const char **entry = work->entries; *entry; ++entry)
+        total += static_cast<uint32_t>(strlen(*entry)) + 1;
+    uint16_t length = work->area.length;
+    if (total >= static_cast<uint16_t>(length - 2))
+        give_up(work, ENV_MSG_OVERFLOW, ENV_STATUS_OVERFLOW);
+
+    // From here on every offset stays below total + 2 <= length - 1.
+    uint16_t at = 0;
+    for (const char **entry = work->entries; *entry; ++entry) {
+        uint16_t size = static_cast<uint16_t>(strlen(*entry) + 1);
+        if (size == 1) continue; // the empty string of an empty block
+        memory.copy_to_dos(memory.context, *entry, size, work->area.segment, at);
+        at = static_cast<uint16_t>(at + size);
+    }
+    memory.write_byte(memory.context, work->area.segment, at, 0);
+    memory.write_byte(memory.context, work->area.segment, static_cast<uint16_t>(at + 1), 0);
+}
+
+int16_t parent_env_set(const DosMemory &memory, const char *name, const char *value) {
+    ParentEnvLocation location = locate_parent_env(memory);
+    if (!location.found) fatal_exit(ENV_MSG_NOT_FOUND, ENV_STATUS_NOT_FOUND);
+
+    ParentEnvWork work = {};
+    read_env_block(memory, location.segment, &work);
+    uint16_t index = find_env_entry(name, &work);
+
+    uint32_t entry_length;
+    work.entry = make_env_entry(name, value, &entry_length);
+    if (!work.entry) give_up(&work, ENV_MSG_OUT_OF_MEMORY, ENV_STATUS_OUT_OF_MEMORY);
+    // Only the first match is replaced; without one the entry follows the
+    // last string, in the slot kept free for it.
+    work.entries[index] = work.entry;
+    if (index == work.count) work.entries[index + 1] = nullptr;
+
+    write_env_block(memory, &work);
+    release_parent_work(&work);
+    return 0;
+}

@@ -1,0 +1,136 @@
+// Setting a variable in the environment of the root interpreter, in place:
+// the old entry of the name is taken out first, then the new one goes after
+// the last string. The removal is written before the space check, so a
+// variable that no longer fits is gone from the block afterwards.
+#include <stdlib.h>
+#include <string.h>
+
+#include "dosmem/layout.h"
+#include "envwriter/env_steps.h"
+#include "envwriter/envwriter.h"
+#include "platform/platform.h"
+
+namespace {
+
+[[noreturn]] void give_up(RootEnvWork *work, const char *message, int16_t status) {
+    release_root_work(work);
+    fatal_exit(message, status);
+}
+
+// Follows the saved Ctrl-Break segments from the program's own PSP to the
+// first PSP that names itself. A segment without a PSP signature ends the
+// walk at the PSP that named it: there the interpreter's saved handler lies
+// in the system (as under FreeDOS). With `area`, fails as soon as a PSP of
+// the walk lies inside it.
+bool walk_to_root(const DosMemory &memory, const EnvArea *area, uint16_t *root) {
+    uint16_t psp = memory.current_psp(memory.context);
+    for (uint16_t step = 0; step < ROOT_WALK_LIMIT; ++step) {
+        if (area && !env_area_spares_psp(memory, *area, psp)) return false;
+        uint16_t next = psp_break_segment(memory, psp);
+        if (next == psp || !psp_has_signature(memory, next)) {
+            *root = psp;
+            return true;
+        }
+        psp = next;
+    }
+    return false;
+}
+
+} // namespace
+
+bool locate_root_env(const DosMemory &memory, EnvArea *area) {
+    uint16_t root;
+    if (!walk_to_root(memory, nullptr, &root)) return false;
+
+    // The first 'M' paragraph above the root that it owns; nothing else of
+    // the chain is consulted.
+    uint16_t mcb = root;
+    do {
+        mcb = segment_add(mcb, 1);
+        if (mcb_signature(memory, mcb) == MCB_SIGNATURE_MORE && mcb_owner(memory, mcb) == root) {
+            uint16_t block = segment_add(mcb, 1);
+            *area = {block, block_length(memory, block)};
+            // The memory has not changed, so the second walk meets the same
+            // PSPs and ends at the same root.
+            return walk_to_root(memory, area, &root);
+        }
+    } while (mcb != 0xFFFF);
+    return false;
+}
+
+void release_root_work(RootEnvWork *work) {
+    free(work->entry);
+    free(work->copy);
+    work->entry = nullptr;
+    work->copy = nullptr;
+}
+
+int32_t find_env_string(const char *block, uint16_t length, const char *key) {
+    int32_t at = 0;
+    while (at < length && block[at] != 0) {
+        if (env_begins_with(block + at, key)) return at;
+        at += static_cast<int32_t>(strlen(block + at)) + 1;
+    }
+    return -1;
+}
+
+int16_t remove_env_entry(const DosMemory &memory, RootEnvWork *work, const char *key) {
+    uint16_t length = work->area.length;
+    if (length == 0) give_up(work, ENV_MSG_DAMAGED, ENV_STATUS_DAMAGED);
+    work->copy = static_cast<char *>(malloc(length));
+    if (!work->copy) give_up(work, ENV_MSG_OUT_OF_MEMORY, ENV_STATUS_OUT_OF_MEMORY);
+    memory.copy_from_dos(memory.context, work->area.segment, 0, length, work->copy);
+    if (env_strings_end(work->copy, length) < 0) give_up(work, ENV_MSG_DAMAGED, ENV_STATUS_DAMAGED);
+
+    int32_t found = find_env_string(work->copy, length, key); // [-1, length - 2]
+    if (found < 0) return -1;
+    uint16_t from = static_cast<uint16_t>(found);
+    uint16_t size = static_cast<uint16_t>(strlen(work->copy + from) + 1);
+    // The freed bytes at the end become zeros rather than a second copy of
+    // whatever was moved down.
+    memmove(work->copy + from, work->copy + from + size, length - from - size);
+    memset(work->copy + length - size, 0, size);
+    memory.copy_to_dos(memory.context, work->copy, length, work->area.segment, 0);
+    return 0;
+}
+
+int16_t put_env_entry(const DosMemory &memory, RootEnvWork *work) {
+    char key[ROOT_KEY_BYTES];
+    const char *equals = strchr(work->entry, '=');
+    size_t key_length = static_cast<size_t>(equals - work->entry);
+    if (key_length > ROOT_KEY_BYTES - 2)
+        give_up(work, ENV_MSG_NAME_TOO_LONG, ENV_STATUS_NAME_TOO_LONG);
+    memcpy(key, work->entry, key_length);
+    key[key_length] = '=';
+    key[key_length + 1] = 0;
+
+    remove_env_entry(memory, work, key);
+
+    // The copy holds what the block holds now, removal included.
+    uint16_t length = work->area.length;
+    int32_t end = env_strings_end(work->copy, length);   // [0, length - 1]
+    uint32_t need = work->entry_length + 2;              // both sides are non-negative,
+    uint32_t room = static_cast<uint32_t>(length - end); // so unsigned compares as signed
+    if (need > room) give_up(work, ENV_MSG_NO_SPACE, ENV_STATUS_NO_SPACE);
+
+    uint16_t segment = work->area.segment;
+    uint16_t at = static_cast<uint16_t>(end);
+    uint16_t entry_length = static_cast<uint16_t>(work->entry_length);
+    // The entry with its NUL, then the closing empty string.
+    memory.copy_to_dos(memory.context, work->entry, static_cast<uint16_t>(entry_length + 1),
+                       segment, at);
+    memory.write_byte(memory.context, segment, static_cast<uint16_t>(at + entry_length + 1), 0);
+    memory.write_byte(memory.context, segment, static_cast<uint16_t>(length - 1), 0);
+    memory.write_byte(memory.context, segment, static_cast<uint16_t>(length - 2), 0);
+    return 0;
+}
+
+int16_t root_env_set(const DosMemory &memory, const char *name, const char *value) {
+    RootEnvWork work = {};
+    work.entry = make_env_entry(name, value, &work.entry_length);
+    if (!work.entry) give_up(&work, ENV_MSG_OUT_OF_MEMORY, ENV_STATUS_OUT_OF_MEMORY);
+    if (!locate_root_env(memory, &work.area)) give_up(&work, ENV_MSG_NO_ROOT, ENV_STATUS_NO_ROOT);
+    int16_t result = put_env_entry(memory, &work);
+    release_root_work(&work);
+    return result;
+}

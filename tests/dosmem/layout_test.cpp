@@ -1,0 +1,174 @@
+#include "dosmem/layout.h"
+
+#include <stdint.h>
+
+#include <gtest/gtest.h>
+
+#include "image_fixture.h"
+
+namespace {
+
+// The field readers against raw words at the hex offsets of the PSP and MCB.
+TEST(LayoutTest, FieldReadersReadTheWordsAtTheirOffsets) {
+    Situation s = nested_shells("A=1||", 2, "B=2||", 4);
+    ImageFixture f(s);
+    const DosMemory &m = f.memory();
+    uint16_t shell = f.segment("SHELL");
+    f.poke_word(shell, 0x10, 0x1111);
+    f.poke_word(shell, 0x16, 0x2222);
+    f.poke_word(shell, 0x2C, 0x3333);
+    EXPECT_EQ(psp_break_segment(m, shell), 0x1111);
+    EXPECT_EQ(psp_parent(m, shell), 0x2222);
+    EXPECT_EQ(psp_env_segment(m, shell), 0x3333);
+
+    uint16_t mcb = f.mcb("SHELL_ENV");
+    f.poke(mcb, 0, std::string("\x4D\x44\x55\x66\x77", 5));
+    EXPECT_EQ(mcb_signature(m, mcb), 0x4D);
+    EXPECT_EQ(mcb_owner(m, mcb), 0x5544);
+    EXPECT_EQ(mcb_size(m, mcb), 0x7766);
+    EXPECT_EQ(block_owner(m, f.segment("SHELL_ENV")), 0x5544);
+}
+
+TEST(LayoutTest, ThePspSignatureIsTheBytesCD20) {
+    Situation s = nested_shells("A=1||", 2, "B=2||", 4);
+    ImageFixture f(s);
+    EXPECT_TRUE(psp_has_signature(f.memory(), f.segment("KORVEL")));
+    EXPECT_FALSE(psp_has_signature(f.memory(), f.segment("SHELL_ENV")));
+    f.poke(0x0070, 0, "\x20\xCD");
+    EXPECT_FALSE(psp_has_signature(f.memory(), 0x0070)) << "the bytes reversed";
+    f.poke(0x0070, 0, "\xCD\x20");
+    EXPECT_TRUE(psp_has_signature(f.memory(), 0x0070));
+}
+
+struct LengthCase {
+    uint16_t paragraphs;
+    uint16_t bytes;
+};
+
+const LengthCase length_cases[] = {
+    {0x0000, 0x0000},
+    {0x0001, 0x0010},
+    {0x0020, 0x0200},
+    {0x0FFF, 0xFFF0},
+    // 16-bit lengths wrap
+    {0x1000, 0x0000},
+    {0x1001, 0x0010},
+    {0xFFFF, 0xFFF0},
+};
+
+TEST(LayoutTest, BlockLengthIsSizeTimesSixteenIn16Bits) {
+    MemoryImage image;
+    ASSERT_TRUE(memory_image_open(&image));
+    DosMemory m = memory_image_access(&image);
+    for (const LengthCase &c : length_cases) {
+        SCOPED_TRACE(testing::Message() << "size " << std::hex << c.paragraphs);
+        memory_image_poke_word(&image, 0x2000, MCB_SIZE, c.paragraphs);
+        EXPECT_EQ(block_length(m, 0x2001), c.bytes);
+    }
+    memory_image_close(&image);
+}
+
+TEST(LayoutTest, TheBlockAtSegmentZeroHasItsMcbAtFFFFh) {
+    MemoryImage image;
+    ASSERT_TRUE(memory_image_open(&image));
+    DosMemory m = memory_image_access(&image);
+    image.bytes[0xFFFF1] = 0x34;
+    image.bytes[0xFFFF2] = 0x12;
+    image.bytes[0xFFFF3] = 0x02;
+    EXPECT_EQ(mcb_of_block(0x0000), 0xFFFF);
+    EXPECT_EQ(block_owner(m, 0x0000), 0x1234);
+    EXPECT_EQ(block_length(m, 0x0000), 0x0020);
+    memory_image_close(&image);
+}
+
+struct AfterCase {
+    uint16_t block;
+    uint16_t paragraphs;
+    uint16_t next;
+};
+
+const AfterCase after_cases[] = {
+    {0x0701, 0x0020, 0x0722}, // the next MCB at 0721h, its data at 0722h
+    {0x9000, 0x0000, 0x9001},
+    // the sum wraps in 16 bits
+    {0xFFF0, 0x0020, 0x0011},
+    {0x0001, 0xFFFF, 0x0001},
+};
+
+TEST(LayoutTest, TheBlockAfterSkipsTheNextMcbIn16Bits) {
+    MemoryImage image;
+    ASSERT_TRUE(memory_image_open(&image));
+    DosMemory m = memory_image_access(&image);
+    for (const AfterCase &c : after_cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.block << " + " << c.paragraphs);
+        memory_image_poke_word(&image, mcb_of_block(c.block), MCB_SIZE, c.paragraphs);
+        EXPECT_EQ(block_after(m, c.block), c.next);
+    }
+    memory_image_close(&image);
+}
+
+struct VersionCase {
+    uint8_t major;
+    uint8_t minor;
+    bool old;
+};
+
+const VersionCase version_cases[] = {
+    {2, 11, true},
+    {3, 0, true},
+    {3, 10, true},
+    {3, 20, true},
+    // 3.21 and later record the environment segment
+    {3, 21, false},
+    {3, 30, false},
+    {3, 31, false},
+    {4, 0, false},
+    {5, 0, false},
+    {6, 22, false},
+    {7, 10, false},
+    {2, 99, true}, // the minor counts only for 3
+};
+
+TEST(LayoutTest, DosVersionRule) {
+    for (const VersionCase &c : version_cases) {
+        SCOPED_TRACE(testing::Message() << int(c.major) << "." << int(c.minor));
+        EXPECT_EQ(dos_version_3_20_or_older(DosVersion{c.major, c.minor}), c.old);
+    }
+}
+
+struct OverlapCase {
+    uint16_t a;
+    uint32_t a_bytes;
+    uint16_t b;
+    uint32_t b_bytes;
+    bool overlap;
+};
+
+const OverlapCase overlap_cases[] = {
+    // side by side
+    {0x1000, 0x10, 0x1001, 0x100, false},
+    {0x1001, 0x100, 0x1000, 0x10, false},
+    {0x1000, 0x11, 0x1001, 0x100, true}, // one byte shared
+    {0x1001, 0x100, 0x1000, 0x11, true},
+    // one inside the other
+    {0x1000, 0x1000, 0x1010, 0x100, true},
+    {0x1010, 0x100, 0x1000, 0x1000, true},
+    {0x1000, 0x100, 0x1000, 0x100, true},
+    // empty areas share nothing
+    {0x1000, 0, 0x1000, 0x100, false},
+    {0x1000, 0x100, 0x1000, 0, false},
+    // across 1 MiB: FFFF0h + 20h reaches 00000h..0000Fh once wrapped
+    {0xFFFF, 0x20, 0x0000, 0x10, true},
+    {0x0000, 0x10, 0xFFFF, 0x20, true},
+    {0xFFFF, 0x10, 0x0000, 0x10, false},
+};
+
+TEST(LayoutTest, AreasOverlapOnTheMegabyteCircle) {
+    for (const OverlapCase &c : overlap_cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.a << "+" << c.a_bytes << " / " << c.b << "+" << c.b_bytes);
+        EXPECT_EQ(areas_overlap(c.a, c.a_bytes, c.b, c.b_bytes), c.overlap);
+    }
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// The root update over images of nested interpreters: the walk over saved
+// Ctrl-Break segments from KORVEL through SHELL ends at ROOT, whose block
+// ROOT_ENV is edited in place.
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dosmem/layout.h"
+#include "env_test_support.h"
+#include "envwriter/env_steps.h"
+#include "envwriter/envwriter.h"
+#include "failing_malloc.h"
+
+namespace {
+
+const char SHELL_TEXT[] = "PATH=C:\\DOS||";
+const char NO_SPACE[] = "Not enough environment space";
+const char DAMAGED[] = "Environment block damaged - not modified\n";
+const char NO_ROOT[] = "Cannot locate root environment\n";
+
+struct BlockCase {
+    const char *what;
+    std::string text; // ROOT_ENV before, '|' for NUL, padded with fill
+    uint16_t paragraphs;
+    char fill;
+    std::string name;
+    std::string value;
+    std::string after; // the whole block afterwards
+    int16_t status = RETURNED;
+    std::string message = "";
+};
+
+// The removal moves the later bytes down and zeros the bytes it frees at the
+// end; the entry goes at the closing NUL; the last two bytes become 0.
+const BlockCase block_cases[] = {
+    // removing and appending
+    {"an existing entry moves to the end", "A=1|NAME=old|B=2||", 2, '~', "NAME", "new",
+     "A=1|B=2|NAME=new||~~~~~|||||||||"},
+    {"without a match the entry is appended, the last two bytes zeroed", "A=1|B=2||", 2, '~',
+     "NAME", "v", "A=1|B=2|NAME=v||~~~~~~~~~~~~~~||"},
+    {"of two entries only the first is removed", "NAME=a|X=1|NAME=b||", 2, '~', "NAME", "c",
+     "X=1|NAME=b|NAME=c||~~~~~~|||||||"},
+    {"a lower-case entry is not matched and stays", "name=x||", 2, '~', "NAME", "1",
+     "name=x|NAME=1||~~~~~~~~~~~~~~~||"},
+    {"the key keeps the case of the name", "NAME=x||", 2, '~', "name", "1",
+     "NAME=x|name=1||~~~~~~~~~~~~~~~||"},
+    {"a name holding = gives the key up to its first =", "A=1|C=2||", 2, '~', "A=B", "V",
+     "C=2|A=B=V||~~~~~~~~~~~~~~~~~||||"},
+    {"an empty value keeps the variable", "NAME=old|A=1||", 2, '~', "NAME", "",
+     "A=1|NAME=||~~~~~~~~~~~~|||||||||"},
+    {"an empty block gets the entry at offset 0", "", 1, 0, "NAME", "v", "NAME=v||||||||||"},
+    // space: the entry and two NULs from the closing NUL E up to L
+    {"entry + 2 = L - E fits exactly", "X=1234567||", 2, '~', "NAME", "ABCDEFGHIJKLMNO",
+     "X=1234567|NAME=ABCDEFGHIJKLMNO||"},
+    {"one byte short: the old entry is gone all the same", "NAME=o|X=1234567||", 2, '~', "NAME",
+     "ABCDEFGHIJKLMNOP", "X=1234567||~~~~~~~~~~~~~~|||||||", 7, NO_SPACE},
+    {"one byte short without an old entry: nothing written", "", 1, 0, "NAME", "ABCDEFGHIJ",
+     "||||||||||||||||", 7, NO_SPACE},
+    {"an empty block fits entry + 2 = L exactly", "", 1, 0, "NAME", "ABCDEFGHI",
+     "NAME=ABCDEFGHI||"},
+    // blocks that cannot be read
+    {"a string running to the end of the block", "A=1|BBBB", 1, '~', "NAME", "v",
+     "A=1|BBBB~~~~~~~~", 6, DAMAGED},
+    {"the last NUL at the end, no closing empty string", "A=1|BCDEFGHIJKL|", 1, '~', "NAME", "v",
+     "A=1|BCDEFGHIJKL|", 6, DAMAGED},
+    {"a block of 0 paragraphs", "", 0, 0, "NAME", "v", "", 6, DAMAGED},
+};
+
+TEST(RootEnvTest, BlockCases) {
+    for (const BlockCase &c : block_cases) {
+        SCOPED_TRACE(c.what);
+        ImageFixture f(nested_shells(SHELL_TEXT, 2, c.text, c.paragraphs, c.fill));
+        std::string shell_before = f.bytes("SHELL_ENV");
+        std::string before = f.bytes("ROOT_ENV");
+        ASSERT_EQ(before, block_text(c.text, c.paragraphs * 16u, c.fill));
+        ASSERT_EQ(nul_text(c.after).size(), before.size()) << "the row's block length";
+
+        WriterRun run =
+            run_writer([&] { return root_env_set(f.memory(), c.name.c_str(), c.value.c_str()); });
+
+        if (c.status == RETURNED)
+            expect_stored(run);
+        else
+            expect_ended(run, c.status, c.message);
+        EXPECT_EQ(show_bytes(f.bytes("ROOT_ENV")), show_bytes(nul_text(c.after)));
+        EXPECT_EQ(f.writes_outside("ROOT_ENV"), "");
+        if (f.bytes("ROOT_ENV") == before) {
+            EXPECT_EQ(f.writes(), std::vector<uint32_t>{}) << "an unchanged block is not written";
+        }
+        EXPECT_EQ(f.bytes("SHELL_ENV"), shell_before);
+    }
+}
+
+// Which block the update finds, by the saved Ctrl-Break segments and the
+// paragraphs above the root.
+struct LocationCase {
+    const char *what;
+    void (*arrange)(Situation &s);
+    void (*poke)(ImageFixture &f); // after the layout, or null
+    std::string updated;           // the label, "" for status 8
+};
+
+void none(Situation &) {}
+
+const LocationCase location_cases[] = {
+    {"the walk ends at the PSP that names itself", none, nullptr, "ROOT_ENV"},
+    {"break segments are followed, not parents",
+     [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = ""; }, nullptr,
+     "SHELL_ENV"},
+    {"the walk ends at the program itself",
+     [](Situation &s) {
+         s.blocks[block_index(s, "KORVEL")].links.breaks_to = "";
+         s.blocks.insert(s.blocks.begin() + block_index(s, "KORVEL") + 1,
+                         environment("KORVEL_ENV", "KORVEL", 2, "A=1||"));
+         s.blocks.back().paragraphs -= 3;
+     },
+     nullptr, "KORVEL_ENV"},
+    // a break segment without a PSP signature: the interpreter's handler is
+    // in the system, so the interpreter is the root
+    {"FreeDOS-style root", [](Situation &s) { s.blocks[0].links.breaks_to = "0070h"; }, nullptr,
+     "ROOT_ENV"},
+    {"FreeDOS-style shell",
+     [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = "0070h"; }, nullptr,
+     "SHELL_ENV"},
+    {"a cyclic break chain", [](Situation &s) { s.blocks[0].links.breaks_to = "SHELL"; }, nullptr,
+     ""},
+    // the upward scan
+    {"the first 'M' paragraph owned by the root wins", none,
+     [](ImageFixture &f) {
+         f.place_mcb(segment_add(f.segment("ROOT"), 0x11), 'M', f.segment("ROOT"), 1);
+     },
+     "FAKE"},
+    {"a 'Z' paragraph never passes",
+     [](Situation &s) {
+         s.blocks[block_index(s, "ROOT_ENV")].signature = MCB_SIGNATURE_LAST;
+         s.blocks.insert(s.blocks.begin() + block_index(s, "SHELL_ENV") + 1,
+                         data_block("ROOT_DATA", "ROOT", 1));
+         s.blocks.back().paragraphs -= 2;
+     },
+     nullptr, "ROOT_DATA"},
+    {"no 'M' paragraph of the root up to FFFFh",
+     [](Situation &s) { s.blocks[block_index(s, "ROOT_ENV")].owner = "SHELL"; }, nullptr, ""},
+    // regression: blocks over a PSP of the walk were edited
+    {"a block inside the root's PSP", none,
+     [](ImageFixture &f) {
+         f.place_mcb(segment_add(f.segment("ROOT"), 2), 'M', f.segment("ROOT"), 1);
+     },
+     ""},
+    {"a block whose size covers the later PSPs", none,
+     [](ImageFixture &f) { f.poke_word(f.mcb("ROOT_ENV"), MCB_SIZE, 0x0800); }, ""},
+};
+
+TEST(RootEnvTest, LocationCases) {
+    for (const LocationCase &c : location_cases) {
+        SCOPED_TRACE(c.what);
+        Situation s = nested_shells(SHELL_TEXT, 2, "B=2||", 2);
+        c.arrange(s);
+        ImageFixture f(s);
+        if (c.poke) c.poke(f);
+        uint16_t fake = segment_add(f.segment("ROOT"), 0x12);
+        std::vector<std::string> psps;
+        for (uint16_t psp : f.psp_segments())
+            psps.push_back(f.bytes(psp, 0, PSP_BYTES));
+        std::string root_before = f.bytes("ROOT_ENV");
+
+        WriterRun run = run_writer([&] { return root_env_set(f.memory(), "NAME", "v"); });
+
+        if (c.updated.empty()) {
+            expect_ended(run, 8, NO_ROOT);
+            EXPECT_EQ(f.writes(), std::vector<uint32_t>{});
+        } else if (c.updated == "FAKE") {
+            expect_stored(run);
+            EXPECT_EQ(show_bytes(f.bytes(fake, 0, 16)), "NAME=v||||||||||");
+            EXPECT_EQ(f.writes_outside(fake, 16), "");
+        } else {
+            expect_stored(run);
+            std::vector<std::string> strings = env_strings(f.bytes(c.updated));
+            ASSERT_FALSE(strings.empty());
+            EXPECT_EQ(strings.back(), "NAME=v") << show_bytes(f.bytes(c.updated));
+            EXPECT_EQ(f.writes_outside(c.updated), "");
+        }
+        if (c.updated != "ROOT_ENV") {
+            EXPECT_EQ(f.bytes("ROOT_ENV"), root_before);
+        }
+        for (size_t i = 0; i < psps.size(); ++i)
+            EXPECT_EQ(f.bytes(f.psp_segments()[i], 0, PSP_BYTES), psps[i]) << "PSP " << i;
+    }
+}
+
+// The key buffer holds 254 name bytes; what counts is the name up to its
+// first "=", the part that goes into the key.
+TEST(RootEnvTest, NameLengthLimit) {
+    const struct {
+        std::string name;
+        int16_t status;
+    } names[] = {
+        {std::string(254, 'N'), RETURNED},
+        {std::string(255, 'N'), 9},
+        {"ABC=" + std::string(300, 'N'), RETURNED},
+    };
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.name.size());
+        ImageFixture f(nested_shells(SHELL_TEXT, 2, "A=1||", 0x30));
+        std::string before = f.bytes("ROOT_ENV");
+        WriterRun run = run_writer([&] { return root_env_set(f.memory(), n.name.c_str(), "v"); });
+        if (n.status == RETURNED) {
+            expect_stored(run);
+            EXPECT_EQ(f.bytes("ROOT_ENV").substr(0, 4 + n.name.size() + 4),
+                      nul_text("A=1|") + n.name + nul_text("=v||"));
+        } else {
+            expect_ended(run, 9, "Variable name too long - not modified\n");
+            EXPECT_EQ(f.bytes("ROOT_ENV"), before);
+            EXPECT_EQ(f.writes(), std::vector<uint32_t>{});
+        }
+    }
+}
+
+// Each call finds the block as the calls before it left it.
+TEST(RootEnvTest, ThreeCallsThenAReplacement) {
+    ImageFixture f(nested_shells(SHELL_TEXT, 2, "PATH=C:\\DOS||", 4, '~'));
+    expect_stored(run_writer([&] { return root_env_set(f.memory(), "TODAYF", "NEWER"); }));
+    expect_stored(run_writer([&] { return root_env_set(f.memory(), "TODAY", "910603"); }));
+    expect_stored(run_writer([&] { return root_env_set(f.memory(), "TODAY2", "910610"); }));
+    EXPECT_EQ(show_bytes(f.bytes("ROOT_ENV")),
+              "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|TODAY2=910610||~~~~~~~~~||");
+    expect_stored(run_writer([&] { return root_env_set(f.memory(), "TODAY", "910604"); }));
+    EXPECT_EQ(show_bytes(f.bytes("ROOT_ENV")),
+              "PATH=C:\\DOS|TODAYF=NEWER|TODAY2=910610|TODAY=910604||" + std::string(11, '|'));
+    EXPECT_EQ(f.writes_outside("ROOT_ENV"), "");
+}
+
+TEST(RootEnvTest, AllocationFailures) {
+    const char *what[] = {"the entry", "the working copy"};
+    {
+        ImageFixture f(nested_shells(SHELL_TEXT, 2, "NAME=old||", 2));
+        long seen = 0;
+        expect_stored(run_writer([&] {
+            fail_malloc_after(-1);
+            int16_t result = root_env_set(f.memory(), "NAME", "v");
+            seen = mallocs_seen();
+            return result;
+        }));
+        EXPECT_EQ(seen, 2) << "one per row";
+    }
+    for (long i = 0; i < 2; ++i) {
+        SCOPED_TRACE(what[i]);
+        ImageFixture f(nested_shells(SHELL_TEXT, 2, "NAME=old||", 2));
+        std::string before = f.bytes("ROOT_ENV");
+        testing::internal::CaptureStderr();
+        fail_malloc_after(i);
+        int16_t status = exit_status_of([&] { root_env_set(f.memory(), "NAME", "v"); });
+        fail_malloc_after(-1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Out of memory");
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(f.bytes("ROOT_ENV"), before);
+        EXPECT_EQ(f.writes(), std::vector<uint32_t>{});
+    }
+}
+
+} // namespace
