@@ -1,0 +1,266 @@
+// One run: the banner, the command line, the date, up to three values and
+// the place they are stored. Every failure ends the process where it is met.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "calendar/calendar.h"
+#include "envwriter/envwriter.h"
+#include "front/front.h"
+#include "parseargs/letter_case.h"
+#include "parseargs/parseargs.h"
+#include "parseargs/syserr.h"
+#include "platform/platform.h"
+
+// The batch file must hold CR LF line ends. An MS-DOS text stream writes "\n"
+// as CR LF by itself; the host's streams write it unchanged, so the host
+// build (front/CMakeLists.txt) asks for the CR to be written here.
+#if KORVEL_TEXT_STREAMS_UNTRANSLATED
+#define BATCH_LINE_END "\r\n"
+#else
+#define BATCH_LINE_END "\n"
+#endif
+
+namespace {
+
+constexpr int16_t STATUS_BAD_WEEKDAY = 2;
+constexpr int16_t STATUS_NO_DOS_MEMORY = 3;
+constexpr int16_t STATUS_CANNOT_OPEN_FILE = 15;
+constexpr int16_t STATUS_CANNOT_WRITE_BATCH = 16;
+constexpr int16_t STATUS_NO_FILE_DATE = 17;
+constexpr int16_t STATUS_BAD_ENVTYPE = 25;
+
+const char BANNER[] = "KORVEL  1.2 (c) KORVEL developers\n";
+
+// Indexed by day_of_week; serves the DOW match and the WDflag value.
+constexpr const char *UPPER_WEEKDAY_NAMES[7] = {
+    "SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY",
+};
+
+// Writable only because a string option is a char *; nothing writes them.
+char NO_WEEKDAY[] = "NOTDOW";
+char NO_FILE[] = "NOFILE";
+
+struct Options {
+    char *variable;
+    int16_t difference;
+    int16_t svar;
+    char *dow;
+    uint8_t cflag;
+    char *filename;
+    uint8_t wdflag;
+    uint8_t yflag;
+    int16_t envtype;
+};
+
+constexpr Options DEFAULT_OPTIONS = {nullptr, 0, 0, NO_WEEKDAY, 0, NO_FILE, 0, 0, ENV_PARENT};
+
+constinit Options options = DEFAULT_OPTIONS;
+
+// The row order is also the order of the usage text.
+constinit ArgSpec option_table[] = {
+    {' ', SPEC_REQUIRED, convert_variable_name, &options.variable, "VARiable"},
+    {'c', 0, convert_int, &options.difference, "DIFference"},
+    {'g', 0, convert_int, &options.svar, "SVAR"},
+    {'d', 0, convert_string, &options.dow, "DOW"},
+    {'x', 0, convert_bool, &options.cflag, "Cflag"},
+    {'f', 0, convert_string, &options.filename, "FILEname"},
+    {'w', 0, convert_bool, &options.wdflag, "WDflag"},
+    {'y', 0, convert_bool, &options.yflag, "Yflag"},
+    {'e', 0, convert_int, &options.envtype, "ENVtype"},
+    {0, 0, nullptr, nullptr, nullptr},
+};
+
+// ENVtype 3 only. The name is the VARiable text as typed, before any
+// upper-casing, so it is kept apart from the text.
+FILE *batch_file = nullptr;
+char batch_name[VARIABLE_NAME_MAX + sizeof(".bat")];
+
+[[noreturn]] void batch_write_failed() {
+    fprintf(stderr, "Cannot write batch file %s\n", batch_name);
+    platform_exit(STATUS_CANNOT_WRITE_BATCH);
+}
+
+void open_batch_file(const char *variable) {
+    strcpy(batch_name, variable);
+    strcat(batch_name, ".bat");
+    batch_file = fopen(batch_name, "w");
+    if (!batch_file) batch_write_failed();
+}
+
+// A line that did not reach the file, now or when the buffer is flushed,
+// must not end in a status that says it was stored.
+void close_batch_file() {
+    FILE *file = batch_file;
+    batch_file = nullptr;
+    bool written = fflush(file) == 0;
+    if (fclose(file) != 0) written = false;
+    if (!written) batch_write_failed();
+}
+
+// A process runs once, but the unit tests run many times in one process and
+// an early end leaves the batch stream open.
+void start_run() {
+    if (batch_file) {
+        fclose(batch_file);
+        batch_file = nullptr;
+    }
+    options = DEFAULT_OPTIONS;
+}
+
+// Only the ENVtype check comes before, so the platform's lack of DOS memory
+// ends the run before a file is made or a clock is read.
+void check_envtype() {
+    if (options.envtype < ENV_PARENT || options.envtype > ENV_BATCH) {
+        fputs("ENVtype must be 1,2, or 3", stdout);
+        platform_exit(STATUS_BAD_ENVTYPE);
+    }
+    if (options.envtype != ENV_BATCH && !platform_dos_memory())
+        fatal_exit("ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n",
+                   STATUS_NO_DOS_MEMORY);
+}
+
+// The index of the first weekday whose first three letters the text begins
+// with, in either case; ends the run when there is none.
+int16_t weekday_named(const char *text) {
+    for (int16_t i = 0; i < 7; ++i) {
+        const char *name = UPPER_WEEKDAY_NAMES[i];
+        int16_t k = 0;
+        while (k < 3 && text[k] != 0 && to_upper_letter(text[k]) == name[k])
+            ++k;
+        if (k == 3) return i;
+    }
+    fatal_exit("DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT", STATUS_BAD_WEEKDAY);
+}
+
+// The latest day on or before date that falls on the weekday.
+DayNumber move_back_to_weekday(DayNumber date, int16_t weekday) {
+    int16_t w = day_of_week(date);
+    return w < weekday ? date - w + weekday - 7 : date - w + weekday;
+}
+
+// A typed date can lie outside the calendar's range, where the digits and
+// the confirmation screen show the nearest day of the range: the weekday
+// name is that day's too, so all three agree.
+const char *upper_weekday_name(DayNumber date) {
+    if (date < DAY_NUMBER_FIRST) date = DAY_NUMBER_FIRST;
+    if (date > DAY_NUMBER_LAST) date = DAY_NUMBER_LAST;
+    return UPPER_WEEKDAY_NAMES[day_of_week(date)];
+}
+
+// MMDD, or YYMMDD with Yflag, into value (at least 7 bytes).
+void make_digits(DayNumber date, char *value) {
+    char mmddyy[8];
+    day_to_date(date, mmddyy, DATE_FORM_MMDDYY);
+    if (options.yflag) {
+        *value++ = mmddyy[4];
+        *value++ = mmddyy[5];
+    }
+    memcpy(value, mmddyy, 4);
+    value[4] = 0;
+}
+
+// The VARiable text followed by one letter; its length is bounded by
+// convert_variable_name.
+char *derived_name(char *out, char suffix) {
+    size_t length = strlen(options.variable);
+    memcpy(out, options.variable, length);
+    out[length] = suffix;
+    out[length + 1] = 0;
+    return out;
+}
+
+// The environment checks that DOS memory exists before anything is stored.
+void store_variable(char *name, const char *value) {
+    upper_case_name(name);
+    switch (options.envtype) {
+    case ENV_PARENT:
+        parent_env_set(*platform_dos_memory(), name, value);
+        break;
+    case ENV_ROOT:
+        root_env_set(*platform_dos_memory(), name, value);
+        break;
+    default:
+        if (fprintf(batch_file, "set %s=%s" BATCH_LINE_END, name, value) < 0) batch_write_failed();
+        break;
+    }
+}
+
+// How the file stands to the date, by whole days of its DOS date stamp.
+void store_file_age(DayNumber date) {
+    uint16_t packed = 0;
+    FileDateResult result = platform_file_date(options.filename, &packed);
+    if (result == FILE_DATE_CANNOT_OPEN) {
+        printf("Error opening file: %s\n", options.filename);
+        platform_exit(STATUS_CANNOT_OPEN_FILE);
+    }
+    if (result != FILE_DATE_OK) {
+        printf("Error reading date of file: %s\n", options.filename);
+        platform_exit(STATUS_NO_FILE_DATE);
+    }
+    DayNumber file_day = day_number(uint16_t(packed >> 5 & 0x0F), uint16_t(packed & 0x1F),
+                                    uint16_t((packed >> 9) + 1980));
+    const char *age = date < file_day ? "NEWER" : date == file_day ? "SAME" : "OLDER";
+    char name[VARIABLE_NAME_MAX + 2];
+    store_variable(derived_name(name, 'F'), age);
+}
+
+bool is_unsafe_name_byte(unsigned char c) {
+    return c < 0x20 || c == 0x7F || strchr("\\/:=<>|%\" *?", c) != nullptr;
+}
+
+} // namespace
+
+void upper_case_name(char *text) {
+    for (; *text; ++text)
+        *text = to_upper_letter(*text);
+}
+
+bool convert_variable_name(ArgSpec *row, char *text) {
+    size_t length = strlen(text);
+    bool safe = length > 0 && length <= size_t(VARIABLE_NAME_MAX);
+    for (const char *p = text; safe && *p; ++p)
+        safe = !is_unsafe_name_byte(static_cast<unsigned char>(*p));
+    if (!safe) {
+        report_diagnostic("invalid variable name '%s'", text);
+        return false;
+    }
+    return convert_string(row, text);
+}
+
+int korvel_main(char **argv) {
+    start_run();
+    fputs(BANNER, stdout);
+    // The parser's diagnostics report whatever errno holds: only what its own
+    // conversions set, not what came before (a stream's device query, say).
+    errno = 0;
+    parse_arguments(argv, option_table);
+    check_envtype();
+    if (options.envtype == ENV_BATCH) open_batch_file(options.variable);
+
+    SystemDate today = platform_today();
+    DayNumber date = day_number(uint16_t(today.month), uint16_t(today.day), uint16_t(today.year));
+    if (strcmp(options.dow, "NOTDOW") != 0)
+        date = move_back_to_weekday(date, weekday_named(options.dow));
+    date += int32_t(options.difference);
+    // A date typed in the dialogue replaces the date whole, offset included.
+    if (options.cflag) date = confirm_date(date, options.variable);
+
+    if (strcmp(options.filename, "NOFILE") != 0) store_file_age(date);
+
+    char value[10]; // "WEDNESDAY" is the longest
+    if (options.wdflag)
+        strcpy(value, upper_weekday_name(date));
+    else
+        make_digits(date, value);
+    store_variable(options.variable, value);
+
+    if (options.svar != 0) {
+        make_digits(date + int32_t(options.svar), value);
+        char name[VARIABLE_NAME_MAX + 2];
+        store_variable(derived_name(name, '2'), value);
+    }
+
+    if (options.envtype == ENV_BATCH) close_batch_file();
+    return 0;
+}

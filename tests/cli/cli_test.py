@@ -1,0 +1,331 @@
+"""Runs the built korvel as a user would: in an empty folder, under a faked
+clock (faketime), with given standard input, and checks the exit status, both
+output streams and the batch files left in the folder.
+
+    cli_test.py KORVEL GROUP      GROUP: run, dialogue or all
+
+Every expected date comes from Python's datetime, not from the program's
+calendar. A failing case prints its row.
+"""
+
+import dataclasses
+import datetime
+import os
+import subprocess
+import sys
+import tempfile
+
+BANNER = b"KORVEL  1.2 (c) KORVEL developers\n"
+WEEKDAYS = ["SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"]
+USAGE = (b"Usage: korvel <variable> [DIF <difference>] [SVAR <svar>] [DOW <dow>] +\n"
+         b"\t[C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n")
+NO_DOS_MEMORY = b"ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n"
+BAD_DOW = b"DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT"
+BAD_ENVTYPE = b"ENVtype must be 1,2, or 3"
+UNTOUCHED = b"old\r\n"  # what a batch file held before a run that must not touch it
+# The zone in which touch dates the files and korvel reads them.
+TZ = os.environ.get("TZ", "UTC")
+
+
+def day(text):
+    return datetime.date.fromisoformat(text)
+
+
+def weekday(d):
+    """0 Sunday .. 6 Saturday."""
+    return d.isoweekday() % 7
+
+
+def mmdd(d):
+    return d.strftime("%m%d")
+
+
+def yymmdd(d):
+    return "%02d%s" % (d.year % 100, mmdd(d))
+
+
+def long_date(d):
+    return "%s %s %d, %04d" % (d.strftime("%A"), d.strftime("%B"), d.day, d.year)
+
+
+def set_lines(*pairs):
+    return b"".join(b"set %s=%s\r\n" % (n.encode(), v.encode()) for n, v in pairs)
+
+
+@dataclasses.dataclass
+class Case:
+    name: str
+    today: str  # YYYY-MM-DD, the faked local date (noon)
+    args: list
+    status: int
+    out: bytes = b""  # after the banner
+    err: bytes = b""
+    # file name -> bytes it must hold afterwards, or None: it must not exist
+    files: dict = dataclasses.field(default_factory=dict)
+    stdin: bytes = b""
+    # set-up: file name -> modification time for touch -d ("" makes a directory,
+    # "->target" a symbolic link, "old" a batch file holding UNTOUCHED)
+    setup: dict = dataclasses.field(default_factory=dict)
+    # the folder holds exactly these names afterwards (None: not checked)
+    only: list = None
+
+
+def run_case(korvel, case):
+    with tempfile.TemporaryDirectory(prefix="korvel-cli-") as folder:
+        for name, stamp in case.setup.items():
+            path = os.path.join(folder, name)
+            if stamp == "":
+                os.mkdir(path)
+            elif stamp.startswith("->"):
+                os.symlink(stamp[2:], path)
+            elif stamp == "old":
+                with open(path, "wb") as f:
+                    f.write(UNTOUCHED)
+            else:
+                open(path, "wb").close()
+                subprocess.run(["touch", "-d", stamp, path], check=True,
+                               env={"PATH": os.environ["PATH"], "TZ": TZ})
+        # Found through PATH, so that its name (argv[0]) is korvel. faketime
+        # would shift the file times the program reads: NO_FAKE_STAT keeps
+        # them as touch set them. A sanitized build accepts faketime's preload.
+        env = {"PATH": os.path.dirname(korvel) + os.pathsep + os.environ["PATH"],
+               "TZ": TZ, "NO_FAKE_STAT": "1", "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        result = subprocess.run(
+            ["faketime", case.today + " 12:00:00", "korvel"] + case.args,
+            input=case.stdin, capture_output=True, cwd=folder, env=env, timeout=60)
+        problems = []
+        if result.returncode != case.status:
+            problems.append("status %d, expected %d" % (result.returncode, case.status))
+        if result.stdout != BANNER + case.out:
+            problems.append("stdout %r\n   expected %r" % (result.stdout, BANNER + case.out))
+        if result.stderr != case.err:
+            problems.append("stderr %r\n   expected %r" % (result.stderr, case.err))
+        for name, expected in case.files.items():
+            path = os.path.join(folder, name)
+            actual = None
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    actual = f.read()
+            if actual != expected:
+                problems.append("%s holds %r, expected %r" % (name, actual, expected))
+        if case.only is not None and sorted(os.listdir(folder)) != sorted(case.only):
+            problems.append("folder holds %s, expected %s" % (sorted(os.listdir(folder)),
+                                                              sorted(case.only)))
+        return problems
+
+
+def stored(name, today, args, *pairs, **fields):
+    """A run that ends with status 0 and today.bat holding the pairs."""
+    return Case(name, today, args + ["ENV", "3"], 0, files={"today.bat": set_lines(*pairs)},
+                **fields)
+
+
+def run_cases():
+    cases = []
+
+    # the worked example
+    cases.append(stored("worked example", "1991-06-05", ["today", "DOW", "mon", "SVAR", "7", "Y"],
+                        ("TODAY", "910603"), ("TODAY2", "910610")))
+
+    # the weekday move, for every weekday, from days around the week, month,
+    # year and leap-day ends
+    for today_text in ["2024-03-03", "2024-03-04", "2024-03-31", "2024-04-01", "2023-12-31",
+                       "2024-01-01", "2024-02-29", "2000-03-01", "1999-12-31"]:
+        today = day(today_text)
+        for index, dow in enumerate(WEEKDAYS):
+            target = today - datetime.timedelta(days=(weekday(today) - index) % 7)
+            cases.append(stored("DOW %s on %s" % (dow[:3], today_text), today_text,
+                                ["today", "DOW", dow[:3].lower(), "Y"], ("TODAY", yymmdd(target))))
+    # the move first, then the offset
+    cases.append(stored("Monday, DOW FRI DIF -1", "2024-03-04", ["today", "DOW", "FRI", "DIF", "-1"],
+                        ("TODAY", "0229")))
+
+    # offsets, widened with their sign
+    base = day("1991-06-05")
+    for offset in [1, -1, 27, -5, 365, -366, 32767, -32768]:
+        cases.append(stored("DIF %d" % offset, "1991-06-05", ["today", "DIF", str(offset), "Y"],
+                            ("TODAY", yymmdd(base + datetime.timedelta(days=offset)))))
+    cases.append(stored("DIF 65535 is -1", "1991-06-05", ["today", "DIF", "65535"],
+                        ("TODAY", "0604")))
+    for offset in [1, -1, 7, 400]:
+        cases.append(stored("SVAR %d" % offset, "1991-12-31", ["today", "SVAR", str(offset), "Y"],
+                            ("TODAY", "911231"),
+                            ("TODAY2", yymmdd(day("1991-12-31") + datetime.timedelta(days=offset)))))
+    cases.append(stored("SVAR 0 stores no second", "1991-06-05", ["today", "SVAR", "0"],
+                        ("TODAY", "0605")))
+
+    # value forms
+    cases.append(stored("MMDD", "2000-01-01", ["today"], ("TODAY", "0101")))
+    cases.append(stored("YYMMDD in 2000", "2000-01-01", ["today", "Y"], ("TODAY", "000101")))
+    for today_text in ["2024-03-03", "2024-03-06", "2024-03-09"]:
+        cases.append(stored("WD on %s" % today_text, today_text, ["today", "WD"],
+                            ("TODAY", WEEKDAYS[weekday(day(today_text))])))
+    cases.append(stored("WD Y SVAR", "1991-06-05", ["today", "WD", "Y", "SVAR", "1"],
+                        ("TODAY", "WEDNESDAY"), ("TODAY2", "910606")))
+    cases.append(Case("file named as typed", "1991-06-05", ["ToDay", "ENV", "3", "SVAR", "1"], 0,
+                      files={"ToDay.bat": set_lines(("TODAY", "0605"), ("TODAY2", "0606"))},
+                      only=["ToDay.bat"]))
+    cases.append(stored("abbreviations in any case", "1991-06-05",
+                        ["today", "dif", "1", "svar=2", "y", "DOW=WEDNESDAY"],
+                        ("TODAY", "910606"), ("TODAY2", "910608")))
+    cases.append(stored("existing batch file emptied", "1991-06-05", ["today"], ("TODAY", "0605"),
+                        setup={"today.bat": "old"}))
+
+    # file age by whole days of the file's local date
+    for stamp, word in [("1991-06-05 00:00:01", "SAME"), ("1991-06-05 23:59:59", "SAME"),
+                        ("1991-06-06 00:00:00", "NEWER"), ("1991-06-04 23:59:59", "OLDER"),
+                        ("1975-01-01 12:00", "OLDER"), ("2200-01-01 12:00", "NEWER")]:
+        cases.append(stored("file of %s" % stamp, "1991-06-05", ["today", "FILE", "stamp.txt"],
+                            ("TODAYF", word), ("TODAY", "0605"), setup={"stamp.txt": stamp}))
+    cases.append(stored("file age with the final date", "1991-06-05",
+                        ["today", "FILE", "stamp.txt", "DIF", "2", "SVAR", "1"],
+                        ("TODAYF", "SAME"), ("TODAY", "0607"), ("TODAY2", "0608"),
+                        setup={"stamp.txt": "1991-06-07 08:00"}))
+    cases.append(stored("FILE NOFILE compares nothing", "1991-06-05", ["today", "FILE", "NOFILE"],
+                        ("TODAY", "0605"), setup={"NOFILE": "1991-06-05 08:00"}))
+    cases.append(Case("missing file", "1991-06-05", ["today", "ENV", "3", "FILE", "nosuch.txt"], 15,
+                      out=b"Error opening file: nosuch.txt\n", files={"today.bat": b""}))
+    cases.append(Case("directory as file", "1991-06-05", ["today", "ENV", "3", "FILE", "sub"], 15,
+                      out=b"Error opening file: sub\n", files={"today.bat": b""}, setup={"sub": ""}))
+
+    # argument errors: usage, status 20, nothing made
+    for name, args, err in [
+        ("no arguments", [], b"korvel: VARiable required\n"),
+        ("bad integer", ["today", "DIF", "abc"],
+         b"korvel: invalid integer argument 'abc' for DIFference\n"),
+        ("missing value", ["today", "ENV"], b"korvel: missing argument for ENVtype\n"),
+        ("bad Boolean", ["today", "Y=of"], b"korvel: invalid Boolean argument 'of' for Yflag\n"),
+        ("two names", ["today", "ARGS", "x"], b"korvel: too any arguments\n"),
+    ]:
+        cases.append(Case(name, "1991-06-05", args, 20, err=err + USAGE, only=[]))
+    for text in ["", "a\\b", "../x", "/tmp/x", "c:x", "a=b", "a b", "a\tb", "a\x01", "a\x7f", "a<b",
+                 "a>b", "a|b", "%PATH%", 'a"b', "a*", "a?", "n" * 65]:
+        cases.append(Case("invalid name %r" % text, "1991-06-05", [text, "ENV", "3"], 20,
+                          err=b"korvel: invalid variable name '" + text.encode() +
+                          b"'\nkorvel: VARiable required\n" + USAGE, only=[]))
+    cases.append(Case("64 characters", "1991-06-05", ["n" * 64, "ENV", "3"], 0,
+                      files={"n" * 64 + ".bat": set_lines(("N" * 64, "0605"))}))
+
+    # ENVtype: range first, then the lack of DOS memory; no file touched
+    for value in ["0", "4", "-1", "32768"]:
+        cases.append(Case("ENV %s" % value, "1991-06-05", ["today", "ENV", value, "DOW", "x"], 25,
+                          out=BAD_ENVTYPE, files={"today.bat": UNTOUCHED},
+                          setup={"today.bat": "old"}, only=["today.bat"]))
+    for args in [["today"], ["today", "ENV", "1"], ["today", "ENV", "2", "DOW", "x"]]:
+        cases.append(Case("no DOS memory: %s" % " ".join(args), "1991-06-05", args, 3,
+                          err=NO_DOS_MEMORY, files={"today.bat": UNTOUCHED},
+                          setup={"today.bat": "old"}, only=["today.bat"]))
+
+    # a bad DOW leaves an empty batch file
+    for dow in ["mo", "", "notdow", "xyz"]:
+        cases.append(Case("DOW %r" % dow, "1991-06-05", ["today", "ENV", "3", "DOW", dow], 2,
+                          err=BAD_DOW, files={"today.bat": b""}, setup={"today.bat": "old"}))
+
+    # a batch file that cannot be made or written
+    cannot = b"Cannot write batch file today.bat\n"
+    cases.append(Case("directory named today.bat", "1991-06-05", ["today", "ENV", "3"], 16,
+                      err=cannot, setup={"today.bat": ""}))
+    cases.append(Case("link into no folder", "1991-06-05", ["today", "ENV", "3"], 16, err=cannot,
+                      setup={"today.bat": "->no/such/folder/x"}))
+    cases.append(Case("full device", "1991-06-05", ["today", "ENV", "3", "SVAR", "1"], 16,
+                      err=cannot, setup={"today.bat": "->/dev/full"}))
+    return cases
+
+
+def dialogue(name, stdin, screens, status, batch, args):
+    """A run with Cflag on 5 June 1991; args[0] is the variable, stamp a file of
+    29 February 1992."""
+    return Case(name, "1991-06-05", args, status, out="".join(screens).encode(),
+                files={args[0] + ".bat": batch}, stdin=stdin,
+                setup={"stamp": "1992-02-29 10:00"})
+
+
+PICK = "If you wish to pick another date, press N.\n"
+STOP = "Any other key will cause this program to stop.\n"
+ENTRY = ("Please enter the date for which you wish to use data\n"
+         "in the format:\n\n  mm/dd/yyyy     example: 12/31/1988\n\n")
+
+
+def first(text, name="TODAY"):
+    return ("\n\n%s will be set for %s.\n\n" % (name, text) +
+            "If you wish to continue using this date, press Y. \n" + PICK + STOP)
+
+
+def second(text):
+    return ("\nYou pressed Y to use the data for\n\n %s \n\nPlease confirm by pressing Y again.\n"
+            % text + PICK + STOP)
+
+
+def dialogue_cases():
+    cases = []
+    shown = day("1991-06-10")  # 5 June and DIF 5
+    s = long_date(shown)
+    with_offset = ["today", "C", "DIF", "5", "ENV", "3"]
+
+    def typed(text):
+        return long_date(day(text))
+
+    cases.append(dialogue("Y Y keeps the offset", b"YY", [first(s), second(s)], 0,
+                          set_lines(("TODAY", mmdd(shown))), with_offset))
+    cases.append(dialogue("y y", b"yy", [first(s), second(s)], 0,
+                          set_lines(("TODAY", mmdd(shown))), with_offset))
+    t = typed("1992-02-29")
+    cases.append(dialogue("N, date, Y Y: stored as typed", b"N2/29/1992\nYY",
+                          [first(s), ENTRY, first(t), second(t)], 0,
+                          set_lines(("TODAYF", "SAME"), ("TODAY", "0229"), ("TODAY2", "0301")),
+                          with_offset + ["SVAR", "1", "FILE", "stamp"]))
+    t = typed("1988-12-31")
+    cases.append(dialogue("y, n, date, Y, Y", b"yn12/31/1988\nYY",
+                          [first(s), second(s), ENTRY, first(t), second(t)], 0,
+                          set_lines(("TODAY", "881231")), with_offset + ["Y"]))
+    cases.append(dialogue("other key stops", b"x", [first(s)], 5, b"", with_offset))
+    cases.append(dialogue("Y then other key stops", b"Yq", [first(s), second(s)], 5, b"",
+                          with_offset))
+    cases.append(dialogue("end of input stops", b"", [first(s)], 5, b"", with_offset))
+    cases.append(dialogue("end of input after a date", b"N2/29/1992\n",
+                          [first(s), ENTRY, first(typed("1992-02-29"))], 5, b"", with_offset))
+    t = "Sunday December 31, 0000"
+    cases.append(dialogue("12/31 is year 0", b"N12/31\nYY", [first(s), ENTRY, first(t), second(t)],
+                          0, set_lines(("TODAY", "001231")), with_offset + ["Y"]))
+    t = typed("1991-03-02")
+    cases.append(dialogue("2/30/1991 is 2 March", b"N2/30/1991\nYY",
+                          [first(s), ENTRY, first(t), second(t)], 0, set_lines(("TODAY", "0302")),
+                          with_offset))
+    t = "Friday December 31, 0088"
+    cases.append(dialogue("two-digit year", b"N12/31/88\nYY", [first(s), ENTRY, first(t), second(t)],
+                          0, set_lines(("TODAY", "881231")), with_offset + ["Y"]))
+    a, b, c = typed("2000-01-01"), typed("2002-02-02"), typed("2003-03-03")
+    cases.append(dialogue("re-entry several times", b"N1/1/2000\nN2/2/2002 and more\nYN3/3/2003\nYY",
+                          [first(s), ENTRY, first(a), ENTRY, first(b), second(b), ENTRY, first(c),
+                           second(c)], 0, set_lines(("TODAY", "030303")), with_offset + ["Y"]))
+    # the date shown after the move and the offset; WD shows the typed day's name
+    t = typed("1992-02-29")
+    cases.append(dialogue("WD of a typed date", b"N2/29/1992\nYY",
+                          [first(long_date(day("1991-06-04")), "MON"), ENTRY, first(t, "MON"),
+                           second(t)], 0, set_lines(("MON", "SATURDAY")),
+                          ["mon", "C", "DOW", "MON", "DIF", "1", "WD", "ENV", "3"]))
+    return cases
+
+
+def main():
+    korvel, group = os.path.abspath(sys.argv[1]), sys.argv[2]
+    cases = []
+    if group in ("run", "all"):
+        cases += run_cases()
+    if group in ("dialogue", "all"):
+        cases += dialogue_cases()
+    failed = 0
+    for case in cases:
+        problems = run_case(korvel, case)
+        if problems:
+            failed += 1
+            print("FAIL %s: on %s, korvel %s, stdin %r, set-up %s" %
+                  (case.name, case.today, case.args, case.stdin, case.setup))
+            for p in problems:
+                print("   " + p)
+    print("%d of %d cases passed" % (len(cases) - failed, len(cases)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,204 @@
+"""Drives korvel in a real terminal (a tmux pane running bash): keys pressed
+without Enter are taken at once and not echoed, the screen is cleared around
+the date entry, and the terminal is sane again however the program ends.
+
+    terminal_test.py KORVEL
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+DIALOGUE_SHOWN = "Any other key will cause this program to stop."
+
+
+class Terminal:
+    """One tmux server of our own (its own socket) with one 100 x 40 pane."""
+
+    def __init__(self, folder, korvel, number):
+        self.socket = "korvel-terminal-test-%d-%d" % (os.getpid(), number)
+        path = os.path.dirname(korvel) + os.pathsep + os.environ["PATH"]
+        # No history file: the shell would write it into the folder as it ends.
+        # A sanitized build accepts faketime's preload.
+        shell = ("env -i PATH='%s' HOME='%s' HISTFILE=/dev/null TERM=xterm TZ=UTC NO_FAKE_STAT=1 "
+                 "ASAN_OPTIONS=verify_asan_link_order=0 PS1='$ ' "
+                 "bash --norc --noprofile -i" % (path, folder))
+        self.tmux("new-session", "-d", "-x", "100", "-y", "40", "-s", "t", "-c", folder, shell)
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+                              check=True, capture_output=True, text=True).stdout
+
+    def keys(self, *names):
+        """tmux key names: "y", "Enter", "Up", "C-c", "F5"."""
+        self.tmux("send-keys", "-t", "t", *names)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "t", "-l", text)
+
+    def line(self, command):
+        self.type(command)
+        self.keys("Enter")
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "t").split("\n")
+
+    def wait_for(self, text, whole_line=False, deadline=30):
+        """Until a line holds the text, or (whole_line) is a match of the
+        pattern, which the typed command line that prints it is not."""
+        end = time.monotonic() + deadline
+        while time.monotonic() < end:
+            lines = self.screen()
+            if any(re.fullmatch(text, l) if whole_line else text in l for l in lines):
+                return lines
+            time.sleep(0.05)
+        raise AssertionError("%r never showed; the screen:\n%s" % (text, "\n".join(self.screen())))
+
+    def korvel_pid(self):
+        """The korvel process under the pane's shell (faketime starts it)."""
+        pending = [int(self.tmux("display-message", "-p", "-t", "t", "#{pane_pid}").strip())]
+        while pending:
+            pid = pending.pop()
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    if f.read().strip() == "korvel":
+                        return pid
+                for task in os.listdir("/proc/%d/task" % pid):
+                    with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                        pending += [int(c) for c in f.read().split()]
+            except FileNotFoundError:
+                continue
+        raise AssertionError("no korvel process under the pane")
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+def check(condition, message, lines=None):
+    if not condition:
+        if lines is not None:
+            message += "; the screen:\n" + "\n".join(lines)
+        raise AssertionError(message)
+
+
+def run_korvel(term, marker, arguments="today C ENV 3 DIF 5"):
+    term.line("clear; faketime '1991-06-05 12:00:00' korvel %s; echo %s=$?" % (arguments, marker))
+    return term.wait_for(DIALOGUE_SHOWN)
+
+
+def terminal_is_sane(term, folder, name):
+    """stty -a in the shell after the run: line editing, echo and signals on."""
+    term.line("stty -a > %s; echo WROTE-%s" % (name, name))
+    term.wait_for(re.escape("WROTE-%s" % name), whole_line=True)
+    with open(os.path.join(folder, name)) as f:
+        settings = f.read().replace(";", " ").split()
+    for flag in ["icanon", "echo", "isig", "icrnl", "ixon"]:
+        check(flag in settings and "-" + flag not in settings,
+              "%s after the run: %s" % (flag, " ".join(settings)))
+
+
+def accepted_after_typed_date(term, folder):
+    run_korvel(term, "STATUS1")
+    term.keys("y")
+    lines = term.wait_for("Please confirm by pressing Y again.")
+    at = lines.index(DIALOGUE_SHOWN)
+    check(lines[at + 1] == "" and lines[at + 2] == "You pressed Y to use the data for",
+          "the y was echoed or not taken at once", lines)
+
+    term.keys("n")
+    lines = term.wait_for("Please enter the date")
+    check(lines[0] == "Please enter the date for which you wish to use data",
+          "the date entry is not at the top of a cleared screen", lines)
+    check(not any("KORVEL  1.2" in l or "will be set for" in l or "faketime" in l for l in lines),
+          "the screen was not cleared before the date entry", lines)
+
+    term.line("2/29/1992")
+    lines = term.wait_for("TODAY will be set for Saturday February 29, 1992.")
+    check(not any("Please enter the date" in l for l in lines),
+          "the screen was not cleared after the date entry", lines)
+    check(lines[2] == "TODAY will be set for Saturday February 29, 1992.",
+          "the confirmation is not at the top of the cleared screen", lines)
+    term.keys("Y")
+    term.wait_for("Please confirm by pressing Y again.")
+    term.keys("Y")
+    term.wait_for("STATUS1=0", whole_line=True)
+    with open(os.path.join(folder, "today.bat"), "rb") as f:
+        stored = f.read()
+    check(stored == b"set TODAY=0229\r\n", "today.bat holds %r" % stored)
+    terminal_is_sane(term, folder, "stty1.txt")
+
+
+def cursor_key_stops(term, folder):
+    run_korvel(term, "STATUS2")
+    term.keys("Up")
+    lines = term.wait_for("STATUS2=[0-9]+", whole_line=True)
+    check(any(l == "STATUS2=5" for l in lines), "a cursor key did not end with status 5", lines)
+    # Had any byte of the key's sequence been left, the shell would have taken
+    # it as its own Up key and recalled the previous command into this line.
+    term.line("echo AFTER-UP")
+    lines = term.wait_for("AFTER-UP", whole_line=True)
+    check("$ echo AFTER-UP" in lines, "the key's sequence reached the shell", lines)
+    with open(os.path.join(folder, "today.bat"), "rb") as f:
+        check(f.read() == b"", "the batch file of a stopped run is not empty")
+    terminal_is_sane(term, folder, "stty2.txt")
+
+
+def function_key_stops(term, folder):
+    run_korvel(term, "STATUS3")
+    term.keys("y")
+    term.wait_for("Please confirm by pressing Y again.")
+    term.keys("F5")
+    lines = term.wait_for("STATUS3=[0-9]+", whole_line=True)
+    check(any(l == "STATUS3=5" for l in lines), "a function key did not end with status 5", lines)
+    term.line("echo AFTER-F5")
+    lines = term.wait_for("AFTER-F5", whole_line=True)
+    check("$ echo AFTER-F5" in lines, "the key's sequence reached the shell", lines)
+    terminal_is_sane(term, folder, "stty3.txt")
+
+
+def ctrl_c_is_a_key(term, folder):
+    run_korvel(term, "STATUS4")
+    term.keys("C-c")
+    lines = term.wait_for("STATUS4=[0-9]+", whole_line=True)
+    # 130 would mean the key raised SIGINT instead of arriving as byte 3.
+    check(any(l == "STATUS4=5" for l in lines), "Ctrl-C did not arrive as a key", lines)
+    terminal_is_sane(term, folder, "stty4.txt")
+
+
+def killed_while_waiting(term, folder):
+    run_korvel(term, "STATUS5")
+    os.kill(term.korvel_pid(), signal.SIGTERM)
+    lines = term.wait_for("STATUS5=[0-9]+", whole_line=True)
+    # faketime reports a program that a signal ended as "Caught Terminated".
+    check(any(l == "STATUS5=%d" % (128 + signal.SIGTERM) or l == "Caught Terminated" for l in lines),
+          "the program did not end by the signal", lines)
+    terminal_is_sane(term, folder, "stty5.txt")
+
+
+def main():
+    korvel = os.path.abspath(sys.argv[1])
+    failed = 0
+    scenarios = [accepted_after_typed_date, cursor_key_stops, function_key_stops, ctrl_c_is_a_key,
+                 killed_while_waiting]
+    for number, scenario in enumerate(scenarios):
+        with tempfile.TemporaryDirectory(prefix="korvel-term-") as folder:
+            term = Terminal(folder, korvel, number)
+            try:
+                term.wait_for("$")
+                scenario(term, folder)
+                print("ok   %s" % scenario.__name__)
+            except AssertionError as e:
+                failed += 1
+                print("FAIL %s: %s" % (scenario.__name__, e))
+            finally:
+                term.close()
+    print("%d of %d scenarios passed" % (len(scenarios) - failed, len(scenarios)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

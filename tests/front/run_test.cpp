@@ -1,0 +1,359 @@
+// The run through korvel_main: values, names, offsets, the weekday move, the
+// file age, the batch file's bytes and every failure status with its message.
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "front_support.h"
+
+namespace {
+
+constexpr SystemDate WEDNESDAY{1991, 6, 5}; // the test platform's default
+constexpr SystemDate SATURDAY{1991, 6, 1};
+constexpr SystemDate SUNDAY{1991, 6, 9};
+constexpr SystemDate MONDAY{1991, 6, 10};
+constexpr SystemDate NEW_YEAR_2000{2000, 1, 1}; // a Saturday
+constexpr SystemDate MARCH_2000{2000, 3, 1};    // a Wednesday after 29 February
+
+// The usage text for the program names of the tests: C:\BIN\KORVEL.EXE, or
+// any name of 6 characters (korvel, KORVEL), where the break moves on.
+std::string usage_text(const std::string &program) {
+    if (program.size() == 6)
+        return "Usage: " + program +
+               " <variable> [DIF <difference>] [SVAR <svar>] [DOW <dow>] +\n"
+               "\t[C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n";
+    return "Usage: " + program +
+           " <variable> [DIF <difference>] [SVAR <svar>] +\n"
+           "\t[DOW <dow>] [C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n";
+}
+
+// Runs that store by ENVtype 3; "ENV 3" is appended to the arguments.
+struct StoreCase {
+    const char *label;
+    SystemDate today;
+    std::vector<std::string> arguments;
+    std::string batch;                                 // the bytes of today.bat
+    std::optional<uint16_t> file_stamp = std::nullopt; // FILE x.txt has this DOS date
+};
+
+const StoreCase STORE_CASES[] = {
+    // the worked example: Monday 3 June and a week later
+    {"worked example",
+     WEDNESDAY,
+     {"today", "DOW", "mon", "SVAR", "7", "Y"},
+     "set TODAY=910603\r\nset TODAY2=910610\r\n"},
+    // value forms
+    {"MMDD", WEDNESDAY, {"today"}, "set TODAY=0605\r\n"},
+    {"YYMMDD", WEDNESDAY, {"today", "Y"}, "set TODAY=910605\r\n"},
+    {"weekday name", WEDNESDAY, {"today", "WD"}, "set TODAY=WEDNESDAY\r\n"},
+    {"WD with Y: only the second value is year-first",
+     WEDNESDAY,
+     {"today", "WD", "Y", "SVAR", "1"},
+     "set TODAY=WEDNESDAY\r\nset TODAY2=910606\r\n"},
+    {"year 2000 gives 00", NEW_YEAR_2000, {"today", "Y"}, "set TODAY=000101\r\n"},
+    {"keyword form of the name", WEDNESDAY, {"VAR=today"}, "set TODAY=0605\r\n"},
+    {"keyword form in small letters", WEDNESDAY, {"var=today"}, "set TODAY=0605\r\n"},
+    // offsets, widened with their sign
+    {"DIF back", WEDNESDAY, {"today", "DIF", "-5"}, "set TODAY=0531\r\n"},
+    {"DIF on", WEDNESDAY, {"today", "DIF", "30"}, "set TODAY=0705\r\n"},
+    {"DIF 32767 days on", WEDNESDAY, {"today", "DIF", "32767", "Y"}, "set TODAY=810219\r\n"},
+    {"DIF 32768 days back", WEDNESDAY, {"today", "DIF", "-32768", "Y"}, "set TODAY=010917\r\n"},
+    {"DIF 65535 is -1 in 16 bits", WEDNESDAY, {"today", "DIF", "65535"}, "set TODAY=0604\r\n"},
+    {"SVAR back", WEDNESDAY, {"today", "SVAR", "-1"}, "set TODAY=0605\r\nset TODAY2=0604\r\n"},
+    {"SVAR 0 stores no second", WEDNESDAY, {"today", "SVAR", "0"}, "set TODAY=0605\r\n"},
+    {"SVAR after DIF",
+     WEDNESDAY,
+     {"today", "DIF", "1", "SVAR", "1"},
+     "set TODAY=0606\r\nset TODAY2=0607\r\n"},
+    // weekday move: on or before today
+    {"DOW today's weekday stays", WEDNESDAY, {"today", "DOW", "WED"}, "set TODAY=0605\r\n"},
+    {"DOW mon", WEDNESDAY, {"today", "DOW", "mon"}, "set TODAY=0603\r\n"},
+    {"DOW Mon", WEDNESDAY, {"today", "DOW", "Mon"}, "set TODAY=0603\r\n"},
+    {"DOW MONDAY", WEDNESDAY, {"today", "DOW", "MONDAY"}, "set TODAY=0603\r\n"},
+    {"DOW monkey", WEDNESDAY, {"today", "DOW", "monkey"}, "set TODAY=0603\r\n"},
+    {"DOW thu goes back 6", WEDNESDAY, {"today", "DOW", "thu"}, "set TODAY=0530\r\n"},
+    {"DOW NOTDOW makes no move", WEDNESDAY, {"today", "DOW", "NOTDOW"}, "set TODAY=0605\r\n"},
+    {"Sunday, DOW SAT back 1", SUNDAY, {"today", "DOW", "SAT"}, "set TODAY=0608\r\n"},
+    {"Sunday, DOW MON back 6", SUNDAY, {"today", "DOW", "MON"}, "set TODAY=0603\r\n"},
+    {"Sunday, DOW SUN stays", SUNDAY, {"today", "DOW", "SUN"}, "set TODAY=0609\r\n"},
+    {"Monday, DOW FRI then DIF -1",
+     MONDAY,
+     {"today", "DOW", "FRI", "DIF", "-1"},
+     "set TODAY=0606\r\n"},
+    {"month end", SATURDAY, {"today", "DOW", "FRI"}, "set TODAY=0531\r\n"},
+    {"year end", NEW_YEAR_2000, {"today", "DOW", "SUN", "Y"}, "set TODAY=991226\r\n"},
+    {"leap day", MARCH_2000, {"today", "DOW", "TUE", "Y"}, "set TODAY=000229\r\n"},
+    // file age, stored first, by whole days of the stamp
+    {"file of the same day",
+     WEDNESDAY,
+     {"today", "FILE", "x.txt"},
+     "set TODAYF=SAME\r\nset TODAY=0605\r\n",
+     dos_date(1991, 6, 5)},
+    {"file of the next day",
+     WEDNESDAY,
+     {"today", "FILE", "x.txt"},
+     "set TODAYF=NEWER\r\nset TODAY=0605\r\n",
+     dos_date(1991, 6, 6)},
+    {"file of the day before",
+     WEDNESDAY,
+     {"today", "FILE", "x.txt"},
+     "set TODAYF=OLDER\r\nset TODAY=0605\r\n",
+     dos_date(1991, 6, 4)},
+    {"file age uses the final date",
+     WEDNESDAY,
+     {"today", "FILE", "x.txt", "DIF", "1", "SVAR", "2"},
+     "set TODAYF=SAME\r\nset TODAY=0606\r\nset TODAY2=0608\r\n",
+     dos_date(1991, 6, 6)},
+    {"all-zero stamp is 30 November 1979",
+     WEDNESDAY,
+     {"today", "FILE", "x.txt"},
+     "set TODAYF=OLDER\r\nset TODAY=0605\r\n",
+     uint16_t(0)},
+};
+
+class StoreTest : public FrontTest, public testing::WithParamInterface<StoreCase> {};
+
+TEST_P(StoreTest, WritesTheSetLines) {
+    const StoreCase &c = GetParam();
+    test_platform().today = c.today;
+    if (c.file_stamp) {
+        test_platform().file_result = FILE_DATE_OK;
+        test_platform().file_packed_date = *c.file_stamp;
+    }
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"ENV", "3"});
+    RunOutcome r = run(arguments);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file("today.bat"), c.batch);
+    EXPECT_EQ(test_platform().file_path_asked, c.file_stamp ? "x.txt" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, StoreTest, testing::ValuesIn(STORE_CASES), CaseName());
+
+// Runs that fail. today.bat holds "old" before each; the run leaves it as it
+// was, empties it, or (for argument errors) creates nothing else.
+enum class BatchAfter { UNTOUCHED, EMPTY };
+
+struct FailCase {
+    const char *label;
+    std::vector<std::string> arguments;
+    int16_t status;
+    std::string out; // after the banner
+    std::string err;
+    BatchAfter batch;
+    FileDateResult file_result = FILE_DATE_CANNOT_OPEN;
+};
+
+const std::string NO_DOS_MEMORY =
+    "ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n";
+const std::string BAD_DOW = "DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT";
+const std::string BAD_ENVTYPE = "ENVtype must be 1,2, or 3";
+
+std::string name_refused(const std::string &text) {
+    return "korvel: invalid variable name '" + text + "'\nkorvel: VARiable required\n" +
+           usage_text("korvel");
+}
+
+const FailCase FAIL_CASES[] = {
+    // ENVtype out of range: before the batch file and the clock
+    {"ENV 0", {"today", "ENV", "0"}, 25, BAD_ENVTYPE, "", BatchAfter::UNTOUCHED},
+    {"ENV 4", {"today", "ENV", "4"}, 25, BAD_ENVTYPE, "", BatchAfter::UNTOUCHED},
+    {"ENV -1", {"today", "ENV", "-1"}, 25, BAD_ENVTYPE, "", BatchAfter::UNTOUCHED},
+    {"ENV 32768 is negative",
+     {"today", "ENV", "32768"},
+     25,
+     BAD_ENVTYPE,
+     "",
+     BatchAfter::UNTOUCHED},
+    {"ENV 0 comes before a bad DOW",
+     {"today", "ENV", "0", "DOW", "x"},
+     25,
+     BAD_ENVTYPE,
+     "",
+     BatchAfter::UNTOUCHED},
+    // no DOS memory on this platform
+    {"ENV 1 by default", {"today"}, 3, "", NO_DOS_MEMORY, BatchAfter::UNTOUCHED},
+    {"ENV 1", {"today", "ENV", "1"}, 3, "", NO_DOS_MEMORY, BatchAfter::UNTOUCHED},
+    {"ENV 2", {"today", "ENV", "2", "DOW", "x"}, 3, "", NO_DOS_MEMORY, BatchAfter::UNTOUCHED},
+    // DOW names no weekday: the batch file exists and is empty
+    {"DOW mo", {"today", "ENV", "3", "DOW", "mo"}, 2, "", BAD_DOW, BatchAfter::EMPTY},
+    {"DOW empty", {"today", "ENV", "3", "DOW", ""}, 2, "", BAD_DOW, BatchAfter::EMPTY},
+    {"DOW notdow", {"today", "ENV", "3", "DOW", "notdow"}, 2, "", BAD_DOW, BatchAfter::EMPTY},
+    {"DOW xyz", {"today", "ENV", "3", "DOW", "xyz"}, 2, "", BAD_DOW, BatchAfter::EMPTY},
+    // the file of FILEname
+    {"file cannot be opened",
+     {"today", "ENV", "3", "FILE", "x.txt"},
+     15,
+     "Error opening file: x.txt\n",
+     "",
+     BatchAfter::EMPTY},
+    {"file date cannot be read",
+     {"today", "ENV", "3", "FILE", "x.txt"},
+     17,
+     "Error reading date of file: x.txt\n",
+     "",
+     BatchAfter::EMPTY,
+     FILE_DATE_NO_STAMP},
+    // argument errors
+    {"no arguments",
+     {},
+     20,
+     "",
+     "korvel: VARiable required\n" + usage_text("korvel"),
+     BatchAfter::UNTOUCHED},
+    {"bad integer",
+     {"today", "ENV", "3", "DIF", "abc"},
+     20,
+     "",
+     "korvel: invalid integer argument 'abc' for DIFference\n" + usage_text("korvel"),
+     BatchAfter::UNTOUCHED},
+    {"missing value",
+     {"today", "ENV"},
+     20,
+     "",
+     "korvel: missing argument for ENVtype\n" + usage_text("korvel"),
+     BatchAfter::UNTOUCHED},
+    // names that would leave the directory, redirect, quote or split the set line
+    {"empty name", {"", "ENV", "3"}, 20, "", name_refused(""), BatchAfter::UNTOUCHED},
+    {"empty keyword value", {"VAR=", "ENV", "3"}, 20, "", name_refused(""), BatchAfter::UNTOUCHED},
+    {"backslash", {"a\\b", "ENV", "3"}, 20, "", name_refused("a\\b"), BatchAfter::UNTOUCHED},
+    {"slash", {"../today", "ENV", "3"}, 20, "", name_refused("../today"), BatchAfter::UNTOUCHED},
+    {"drive", {"c:x", "ENV", "3"}, 20, "", name_refused("c:x"), BatchAfter::UNTOUCHED},
+    {"equals", {"a=b", "ENV", "3"}, 20, "", name_refused("a=b"), BatchAfter::UNTOUCHED},
+    {"blank", {"a b", "ENV", "3"}, 20, "", name_refused("a b"), BatchAfter::UNTOUCHED},
+    {"tab", {"a\tb", "ENV", "3"}, 20, "", name_refused("a\tb"), BatchAfter::UNTOUCHED},
+    {"control byte", {"a\x01", "ENV", "3"}, 20, "", name_refused("a\x01"), BatchAfter::UNTOUCHED},
+    {"carriage return", {"a\r", "ENV", "3"}, 20, "", name_refused("a\r"), BatchAfter::UNTOUCHED},
+    {"delete", {"a\x7f", "ENV", "3"}, 20, "", name_refused("a\x7f"), BatchAfter::UNTOUCHED},
+    {"less", {"a<b", "ENV", "3"}, 20, "", name_refused("a<b"), BatchAfter::UNTOUCHED},
+    {"greater", {"a>b", "ENV", "3"}, 20, "", name_refused("a>b"), BatchAfter::UNTOUCHED},
+    {"pipe", {"a|b", "ENV", "3"}, 20, "", name_refused("a|b"), BatchAfter::UNTOUCHED},
+    {"percent", {"%a%", "ENV", "3"}, 20, "", name_refused("%a%"), BatchAfter::UNTOUCHED},
+    {"quote", {"a\"b", "ENV", "3"}, 20, "", name_refused("a\"b"), BatchAfter::UNTOUCHED},
+    {"wildcard star", {"a*", "ENV", "3"}, 20, "", name_refused("a*"), BatchAfter::UNTOUCHED},
+    {"wildcard question", {"a?", "ENV", "3"}, 20, "", name_refused("a?"), BatchAfter::UNTOUCHED},
+    {"65 characters",
+     {std::string(65, 'a'), "ENV", "3"},
+     20,
+     "",
+     name_refused(std::string(65, 'a')),
+     BatchAfter::UNTOUCHED},
+};
+
+class FailTest : public FrontTest, public testing::WithParamInterface<FailCase> {};
+
+TEST_P(FailTest, EndsWithItsStatusAndMessage) {
+    const FailCase &c = GetParam();
+    test_platform().file_result = c.file_result;
+    write_file("today.bat", "old\r\n");
+    RunOutcome r = run(c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, BANNER + c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read_file("today.bat"), c.batch == BatchAfter::EMPTY ? "" : "old\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"today.bat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, FailTest, testing::ValuesIn(FAIL_CASES), CaseName());
+
+using NameTest = FrontTest;
+
+TEST_F(NameTest, LongestAcceptedNameGivesItsFileAndLines) {
+    std::string name(VARIABLE_NAME_MAX, 'a');
+    test_platform().file_result = FILE_DATE_OK;
+    test_platform().file_packed_date = dos_date(1991, 6, 5);
+    RunOutcome r = run({name, "ENV", "3", "SVAR", "1", "FILE", "x"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string upper(VARIABLE_NAME_MAX, 'A');
+    EXPECT_EQ(read_file(name + ".bat"),
+              "set " + upper + "F=SAME\r\nset " + upper + "=0605\r\nset " + upper + "2=0606\r\n");
+}
+
+TEST_F(NameTest, FileIsNamedAsTypedAndLinesUpperCased) {
+    // only a-z change; a byte above 127 stays as it is
+    RunOutcome r = run({"To.d\xe9y", "ENV", "3", "SVAR", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(entries(), std::vector<std::string>{"To.d\xe9y.bat"});
+    EXPECT_EQ(read_file("To.d\xe9y.bat"), "set TO.D\xe9Y=0605\r\nset TO.D\xe9Y2=0606\r\n");
+}
+
+TEST_F(NameTest, ExistingBatchFileIsEmptiedFirst) {
+    write_file("today.bat", "set OLD=1\r\nset OLDER=2\r\n");
+    ASSERT_EQ(run({"today", "ENV", "3"}).status, 0);
+    EXPECT_EQ(read_file("today.bat"), "set TODAY=0605\r\n");
+}
+
+// The usage text of the program's own table, byte for byte: the long name
+// breaks before DOW, the short one before C.
+TEST_F(NameTest, UsageTextOfTheOptionTable) {
+    const struct {
+        std::string program;
+        std::string usage;
+    } cases[] = {
+        {"C:\\BIN\\KORVEL.EXE",
+         "Usage: C:\\BIN\\KORVEL.EXE <variable> [DIF <difference>] [SVAR <svar>] +\n"
+         "\t[DOW <dow>] [C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n"},
+        {"KORVEL", "Usage: KORVEL <variable> [DIF <difference>] [SVAR <svar>] [DOW <dow>] +\n"
+                   "\t[C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        RunOutcome r = run({}, c.program);
+        EXPECT_EQ(r.status, 20);
+        EXPECT_EQ(r.out, BANNER);
+        EXPECT_EQ(r.err, c.program + ": VARiable required\n" + c.usage);
+        EXPECT_EQ(usage_text(c.program), c.usage); // the helper the other tables use
+    }
+}
+
+// Runs one after another in one process start from the defaults.
+TEST_F(NameTest, EachRunStartsFromTheDefaults) {
+    ASSERT_EQ(run({"today", "ENV", "3", "WD", "Y", "SVAR", "3", "DOW", "mon", "DIF", "2"}).status,
+              0);
+    ASSERT_EQ(run({"today", "ENV", "3"}).status, 0);
+    EXPECT_EQ(read_file("today.bat"), "set TODAY=0605\r\n");
+    EXPECT_EQ(run({"today"}).status, 3); // ENVtype back to 1
+}
+
+using BatchWriteTest = FrontTest;
+
+// A batch file that cannot be made or written never ends in status 0.
+TEST_F(BatchWriteTest, DirectoryInTheWayIsStatus16) {
+    std::filesystem::create_directory("today.bat");
+    RunOutcome r = run({"today", "ENV", "3"});
+    EXPECT_EQ(r.status, 16);
+    EXPECT_EQ(r.out, BANNER);
+    EXPECT_EQ(r.err, "Cannot write batch file today.bat\n");
+}
+
+TEST_F(BatchWriteTest, MissingDirectoryIsStatus16) {
+    std::filesystem::create_symlink("no/such/dir/file", "today.bat");
+    RunOutcome r = run({"today", "ENV", "3"});
+    EXPECT_EQ(r.status, 16);
+    EXPECT_EQ(r.err, "Cannot write batch file today.bat\n");
+}
+
+// The lines fit the stream's buffer; the failure shows only when it is
+// flushed at the end.
+TEST_F(BatchWriteTest, FullDeviceIsStatus16) {
+    std::filesystem::create_symlink("/dev/full", "Today.bat");
+    RunOutcome r = run({"Today", "ENV", "3", "SVAR", "1"});
+    EXPECT_EQ(r.status, 16);
+    EXPECT_EQ(r.out, BANNER);
+    EXPECT_EQ(r.err, "Cannot write batch file Today.bat\n");
+}
+
+TEST_F(BatchWriteTest, ReadOnlyDirectoryIsStatus16) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_exec);
+    RunOutcome r = run({"today", "ENV", "3"});
+    EXPECT_EQ(r.status, 16);
+    EXPECT_EQ(r.err, "Cannot write batch file today.bat\n");
+}
+
+} // namespace
