@@ -31,13 +31,15 @@ int32_t strtol(const char *text, char **end, int base) {
             base = 16;
         }
         if (base == 0) base = *s == '0' ? 8 : 10;
-        // The magnitude of INT32_MIN or INT32_MAX, exact in uint32_t.
+        // The magnitude of INT32_MIN or INT32_MAX, exact in uint32_t. Past
+        // it the value stays where it was and only the range error counts.
         const uint32_t limit = 0x7FFFFFFFu + (sign == '-');
         bool overflow = false;
         for (uint8_t d; (d = digit_value(*s)) < base; stop = ++s) {
-            if (__builtin_mul_overflow(value, uint32_t(base), &value) ||
-                __builtin_add_overflow(value, d, &value) || value > limit)
+            if (value > (limit - d) / uint32_t(base))
                 overflow = true;
+            else
+                value = value * uint32_t(base) + d;
         }
         if (overflow) {
             error_number = ERROR_RANGE;

@@ -1,0 +1,127 @@
+# KORVEL.COM, the MS-DOS program: the same module sources as the host build,
+# compiled by the machine's g++ for 16-bit real mode and linked by GNU ld
+# into a tiny-model .COM image. Every object is built by its own command with
+# the flags below only, so no host flag (warnings, sanitizers, build type)
+# reaches the 16-bit code.
+
+set(KORVEL_DOS_LIBRARIES korvel_calendar korvel_parseargs korvel_dosmem korvel_envwriter korvel_front)
+set(KORVEL_DOS_SRC ${PROJECT_SOURCE_DIR}/src)
+set(KORVEL_DOS_PLATFORM ${KORVEL_DOS_SRC}/platform/dos)
+
+# While modules are still missing the host build goes on without KORVEL.COM.
+set(dos_missing "")
+foreach(library ${KORVEL_DOS_LIBRARIES})
+  if(NOT TARGET ${library})
+    list(APPEND dos_missing ${library})
+  endif()
+endforeach()
+file(GLOB dos_runtime_sources CONFIGURE_DEPENDS ${KORVEL_DOS_PLATFORM}/runtime/*.cpp)
+# Host-test doubles of the runtime's DOS calls stay out of the image.
+list(FILTER dos_runtime_sources EXCLUDE REGEX "/[^/]*(host|posix|fake|test)[^/]*\\.cpp$")
+if(NOT dos_runtime_sources)
+  list(APPEND dos_missing "the C runtime (src/platform/dos/runtime)")
+endif()
+if(dos_missing)
+  list(JOIN dos_missing ", " dos_missing)
+  message(STATUS "KORVEL.COM is not built: missing ${dos_missing}")
+  return()
+endif()
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(KORVEL_DOS_CXX ${CMAKE_CXX_COMPILER})
+else()
+  find_program(KORVEL_DOS_CXX NAMES g++)
+endif()
+find_program(KORVEL_DOS_OBJCOPY NAMES objcopy)
+find_program(KORVEL_DOS_NM NAMES nm)
+find_program(KORVEL_DOS_OBJDUMP NAMES objdump)
+foreach(tool KORVEL_DOS_CXX KORVEL_DOS_OBJCOPY KORVEL_DOS_NM KORVEL_DOS_OBJDUMP)
+  if(NOT ${tool})
+    message(STATUS "KORVEL.COM is not built: ${tool} not found")
+    return()
+  endif()
+endforeach()
+
+# gcc's own freestanding headers (stdint.h, stddef.h, stdarg.h); the C
+# library headers come from the DOS runtime, never from the host.
+execute_process(COMMAND ${KORVEL_DOS_CXX} -print-file-name=include
+                OUTPUT_VARIABLE dos_gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# Real-mode code for a 386. The size flags matter: every 32-bit operation
+# and address carries a prefix byte in 16-bit code, so the image is kept
+# small with -Oz, register arguments, no frame pointer, no stack or data
+# alignment beyond what the 386 needs, and link-time optimisation across all
+# modules (which also drops what nothing calls).
+set(KORVEL_DOS_CXX_FLAGS
+    -m16 -march=i386 -Oz -std=c++20
+    -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables
+    -fno-threadsafe-statics -fno-stack-protector -fno-use-cxa-atexit
+    -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer -malign-data=abi
+    -ffunction-sections -fdata-sections -flto
+    -Wall -Wextra
+    -nostdinc -isystem ${dos_gcc_include} -isystem ${KORVEL_DOS_PLATFORM}/runtime/include
+    -I ${KORVEL_DOS_SRC})
+
+# The modules' sources, as the host libraries list them.
+set(dos_sources "")
+foreach(library ${KORVEL_DOS_LIBRARIES})
+  get_target_property(library_sources ${library} SOURCES)
+  get_target_property(library_dir ${library} SOURCE_DIR)
+  foreach(source ${library_sources})
+    if(source MATCHES "\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${library_dir}/${source})
+    endif()
+    if(source MATCHES "\\.(cpp|cc|S)$" AND NOT source MATCHES "/platform/host/")
+      list(APPEND dos_sources ${source})
+    endif()
+  endforeach()
+endforeach()
+# main() may live with the korvel executable rather than in the library.
+if(EXISTS ${KORVEL_DOS_SRC}/front/main.cpp)
+  list(APPEND dos_sources ${KORVEL_DOS_SRC}/front/main.cpp)
+endif()
+file(GLOB dos_platform_sources CONFIGURE_DEPENDS ${KORVEL_DOS_PLATFORM}/*.cpp ${KORVEL_DOS_PLATFORM}/*.S)
+list(APPEND dos_sources ${KORVEL_DOS_SRC}/dosmem/real_memory.cpp ${KORVEL_FATAL_SOURCE}
+     ${dos_platform_sources} ${dos_runtime_sources})
+list(REMOVE_DUPLICATES dos_sources)
+
+set(dos_dir ${CMAKE_BINARY_DIR}/dos)
+set(dos_objects "")
+foreach(source ${dos_sources})
+  file(RELATIVE_PATH relative ${KORVEL_DOS_SRC} ${source})
+  set(object ${dos_dir}/obj/${relative}.o)
+  get_filename_component(object_dir ${object} DIRECTORY)
+  file(MAKE_DIRECTORY ${object_dir})
+  add_custom_command(
+    OUTPUT ${object}
+    COMMAND ${KORVEL_DOS_CXX} ${KORVEL_DOS_CXX_FLAGS} -MD -MF ${object}.d -c ${source} -o ${object}
+    DEPENDS ${source}
+    DEPFILE ${object}.d
+    COMMENT "DOS: compiling src/${relative}"
+    VERBATIM)
+  list(APPEND dos_objects ${object})
+endforeach()
+
+set(dos_script ${KORVEL_DOS_PLATFORM}/korvel.ld)
+set(dos_elf ${dos_dir}/KORVEL.elf)
+set(dos_com ${CMAKE_BINARY_DIR}/KORVEL.COM)
+set(dos_map ${CMAKE_BINARY_DIR}/KORVEL.map)
+set(dos_sizes ${CMAKE_BINARY_DIR}/KORVEL.sizes)
+# g++ drives GNU ld so that the link-time optimiser runs; nothing of the
+# host's start files or libraries comes in.
+add_custom_command(
+  OUTPUT ${dos_com} ${dos_map} ${dos_sizes}
+  BYPRODUCTS ${dos_elf}
+  COMMAND ${KORVEL_DOS_CXX} ${KORVEL_DOS_CXX_FLAGS} -nostdlib -static -no-pie -T ${dos_script}
+          -Wl,--gc-sections,--orphan-handling=error,--no-undefined,--no-warn-rwx-segments,--build-id=none
+          -Wl,-Map,${dos_map} -o ${dos_elf} ${dos_objects}
+  COMMAND ${CMAKE_COMMAND} -DELF=${dos_elf} -DNM=${KORVEL_DOS_NM} -DOBJDUMP=${KORVEL_DOS_OBJDUMP}
+          -DSIZES=${dos_sizes} -P ${KORVEL_DOS_PLATFORM}/check_image.cmake
+  COMMAND ${KORVEL_DOS_OBJCOPY} -O binary -j .text -j .rodata -j .data ${dos_elf} ${dos_com}
+  DEPENDS ${dos_objects} ${dos_script} ${KORVEL_DOS_PLATFORM}/check_image.cmake
+  COMMENT "DOS: linking KORVEL.COM"
+  VERBATIM)
+add_custom_target(korvel_com ALL DEPENDS ${dos_com})

@@ -1,0 +1,75 @@
+// DosMemory over the machine's own memory, for KORVEL.COM: far accesses
+// through a segment register, the multiplex interrupt, and the PSP segment
+// and DOS version that the start-up saved.
+#include <stdint.h>
+
+#include "dosmem/dosmem.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/far.h"
+
+namespace {
+
+uint16_t real_current_psp(void *) {
+    return startup_psp_segment();
+}
+
+DosVersion real_dos_version(void *) {
+    return startup_dos_version();
+}
+
+uint8_t real_read_byte(void *, uint16_t segment, uint16_t offset) {
+    return far_read_byte(segment, offset);
+}
+
+uint16_t real_read_word(void *, uint16_t segment, uint16_t offset) {
+    return far_read_word(segment, offset);
+}
+
+void real_write_byte(void *, uint16_t segment, uint16_t offset, uint8_t value) {
+    far_write_byte(segment, offset, value);
+}
+
+// Byte by byte: a block may run past offset FFFFh, and an environment block
+// is too short for the speed to matter.
+void real_copy_from_dos(void *, uint16_t segment, uint16_t offset, uint16_t count,
+                        void *destination) {
+    uint8_t *to = static_cast<uint8_t *>(destination);
+    for (uint32_t at = offset; at < static_cast<uint32_t>(offset) + count; ++at)
+        *to++ = far_read_byte_at(segment, at);
+}
+
+void real_copy_to_dos(void *, const void *source, uint16_t count, uint16_t segment,
+                      uint16_t offset) {
+    const uint8_t *from = static_cast<const uint8_t *>(source);
+    for (uint32_t at = offset; at < static_cast<uint32_t>(offset) + count; ++at)
+        far_write_byte_at(segment, at, *from++);
+}
+
+// INT 2Fh with AX and BX. A resident handler may change any register, so
+// everything the compiled code keeps is saved or declared lost; CX starts
+// at 0 so that no stale value passes for an answer.
+MultiplexAnswer real_multiplex_query(void *, uint16_t ax, uint16_t bx) {
+    uint16_t cx = 0;
+    asm volatile("pushl %%ebp\n\t"
+                 "pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "int $0x2F\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds\n\t"
+                 "popl %%ebp"
+                 : "+a"(ax), "+b"(bx), "+c"(cx)
+                 :
+                 : "edx", "esi", "edi", "memory", "cc");
+    return MultiplexAnswer{ax, cx};
+}
+
+const DosMemory REAL_MEMORY = {
+    nullptr,         real_current_psp,   real_dos_version, real_read_byte,       real_read_word,
+    real_write_byte, real_copy_from_dos, real_copy_to_dos, real_multiplex_query,
+};
+
+} // namespace
+
+const DosMemory *real_dos_memory() {
+    return &REAL_MEMORY;
+}

@@ -1,0 +1,83 @@
+// The runtime's DOS services, one INT 21h call each. Pointers are offsets in
+// the program's segment, which DS already names. DOS reports failure in CF.
+#include "platform/dos/runtime/dos_io.h"
+
+#include "platform/dos/dos_services.h"
+
+namespace dos {
+
+namespace {
+
+// 16-bit offset of a near object; the tiny model keeps everything below 64 KB.
+uint16_t near_offset(const void *p) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+int32_t result_or_failure(bool failed, uint16_t ax) {
+    return failed ? -1 : static_cast<int32_t>(ax);
+}
+
+// Functions 3Fh and 40h: AH, BX handle, CX count, DS:DX buffer.
+int32_t transfer(uint8_t function, uint16_t handle, const void *buffer, uint16_t count) {
+    uint16_t ax = static_cast<uint16_t>(function << 8);
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "b"(handle), "c"(count), "d"(near_offset(buffer))
+                 : "memory");
+    return result_or_failure(failed, ax);
+}
+
+// Functions 3Ch and 3Dh: AX, CX attributes, DS:DX path.
+int32_t open_path(uint16_t ax, const char *path) {
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "c"(static_cast<uint16_t>(0)), "d"(near_offset(path))
+                 : "memory");
+    return result_or_failure(failed, ax);
+}
+
+} // namespace
+
+int32_t write(uint16_t handle, const void *buffer, uint16_t count) {
+    return transfer(0x40, handle, buffer, count);
+}
+
+int32_t read(uint16_t handle, void *buffer, uint16_t count) {
+    return transfer(0x3F, handle, buffer, count);
+}
+
+int32_t create(const char *path) {
+    return open_path(0x3C00, path);
+}
+
+int32_t open_read(const char *path) {
+    return open_path(0x3D00, path);
+}
+
+int32_t close(uint16_t handle) {
+    uint16_t ax = 0x3E00;
+    bool failed;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "b"(handle) : "memory");
+    return failed ? -1 : 0;
+}
+
+bool is_device(uint16_t handle) {
+    return (device_information(handle) & DEVICE_IS_CHARACTER) != 0;
+}
+
+void terminate(uint8_t status) {
+    asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | status)));
+    __builtin_unreachable();
+}
+
+} // namespace dos
+
+uint16_t device_information(uint16_t handle) {
+    uint16_t ax = 0x4400;
+    uint16_t info;
+    bool failed;
+    asm volatile("int $0x21" : "+a"(ax), "=d"(info), "=@ccc"(failed) : "b"(handle));
+    return failed ? 0 : info;
+}

@@ -1,0 +1,52 @@
+// Memory outside the program's own segment, reached through FS. The compiled
+// code never uses FS, so it can be loaded freely. Offsets stay inside
+// 0..FFFFh: a real-mode access past the segment limit faults on a 386.
+#pragma once
+
+#include <stdint.h>
+
+inline uint8_t far_read_byte(uint16_t segment, uint16_t offset) {
+    uint8_t value;
+    asm volatile("movw %w1, %%fs\n\t"
+                 "movb %%fs:(%k2), %0"
+                 : "=q"(value)
+                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
+                 : "memory");
+    return value;
+}
+
+inline void far_write_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+    asm volatile("movw %w0, %%fs\n\t"
+                 "movb %b2, %%fs:(%k1)"
+                 :
+                 : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
+                 : "memory");
+}
+
+// The byte `distance` bytes after segment:0000h, for distances past FFFFh
+// too: the segment moves on so that the offset stays below 16.
+inline uint8_t far_read_byte_at(uint16_t segment, uint32_t distance) {
+    return far_read_byte(static_cast<uint16_t>(segment + (distance >> 4)),
+                         static_cast<uint16_t>(distance & 0x0F));
+}
+
+inline void far_write_byte_at(uint16_t segment, uint32_t distance, uint8_t value) {
+    far_write_byte(static_cast<uint16_t>(segment + (distance >> 4)),
+                   static_cast<uint16_t>(distance & 0x0F), value);
+}
+
+// The word at segment:offset; its high byte is at the next linear address,
+// which is in the next segment's range when the low byte sits at FFFFh.
+inline uint16_t far_read_word(uint16_t segment, uint16_t offset) {
+    if (offset == 0xFFFF)
+        return static_cast<uint16_t>(far_read_byte(segment, offset) |
+                                     far_read_byte(static_cast<uint16_t>(segment + 0x1000), 0)
+                                         << 8);
+    uint16_t value;
+    asm volatile("movw %w1, %%fs\n\t"
+                 "movw %%fs:(%k2), %0"
+                 : "=r"(value)
+                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
+                 : "memory");
+    return value;
+}
