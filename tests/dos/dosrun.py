@@ -1,0 +1,666 @@
+"""Runs KORVEL.COM in DOSBox under a faked clock and checks what batch files saw.
+
+A Session is one DOSBox start: a temporary folder mounted as drive C: with
+KORVEL.COM, the fixtures and the batch files of the session, started at the
+session's date and time under faketime. The batch files capture what DOS shows
+them into small files (each run's standard output, its exit status, variable
+values, `set` listings, raw environment blocks); after DOSBox has ended the
+runner reads those files back and compares them with what the session expects.
+
+DOSBox facts the runner relies on (DOSBox 0.74):
+- A redirection on an IF line is carried out even when the condition is false,
+  so "if errorlevel 5 echo 5>F" empties F; statuses are therefore read with a
+  ladder of GOTOs (STATUS.BAT) and only the branch taken writes the file.
+- "command /c" does not pass the exit status of what it ran back to the caller,
+  and it ends as soon as the first batch file that its batch file CALLs ends: a
+  nested batch file captures its statuses without CALL.
+- The internal SET refuses an entry that would bring the closing empty string
+  closer than 5 bytes to the end of the block (1088 bytes at the root shell);
+  fill_environment() leaves an exact room from 5 bytes up with it.
+- Standard error cannot be redirected, but with standard output redirected it
+  is all that reaches the screen: a run with screen=True clears the screen
+  first and reads it back afterwards (SCRDUMP).
+"""
+
+import dataclasses
+import datetime
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+
+# Tiny DOS programs, the bytes of the 16-bit assembly shown beside them.
+PROBES = {
+    # Writes the date of DOS function 2Ah to standard output: year (word), month,
+    # day and weekday (bytes).
+    #   mov ah,2Ah / int 21h / mov di,5Ch / mov [di],cx / mov [di+2],dx
+    #   mov [di+4],al / mov dx,di / mov cx,5 / mov bx,1 / mov ah,40h / int 21h
+    #   mov ax,4C00h / int 21h
+    "DATEPRB.COM": bytes.fromhex(
+        "b42acd21bf5c00890d8955028845"
+        "0489fab90500bb0100b440cd21b8004ccd21"),
+    # Writes the whole environment block of the shell that started it (parent
+    # PSP at 16h, its environment segment at 2Ch, the length from the MCB).
+    #   mov es,[16h] / mov ax,es:[2Ch] / dec ax / mov ds,ax / mov cx,[3]
+    #   shl cx,4 / inc ax / mov ds,ax / xor dx,dx / mov bx,1 / mov ah,40h
+    #   int 21h / mov ax,4C00h / int 21h
+    "ENVDUMP.COM": bytes.fromhex(
+        "8e06160026a12c00488ed88b0e0300c1e104408ed831d2bb0100b440cd21"
+        "b8004ccd21"),
+    # Writes the cursor position of page 0 (column, row: 0040:0050h) and the
+    # 80 x 25 text screen at B800:0000h: what a program wrote to standard error.
+    #   mov ax,40h / mov ds,ax / mov dx,50h / mov cx,2 / mov bx,1 / mov ah,40h
+    #   int 21h / mov ax,0B800h / mov ds,ax / xor dx,dx / mov cx,4000 / mov ah,40h
+    #   int 21h / mov ax,4C00h / int 21h
+    "SCRDUMP.COM": bytes.fromhex(
+        "b840008ed8ba5000b90200bb0100b440cd21b800b88ed831d2b9a00fb440"
+        "cd21b8004ccd21"),
+}
+
+
+# Runs KORVEL.COM with its own command tail after pointing INT 23h, whose
+# address DOS saves in the new PSP, at a made-up PSP X = CS+100h. The byte at
+# LAUNCHER_MODE picks what the Ctrl-Break word at X:0010h holds: 0 the segment
+# X+1, whose word holds X again (a cycle); 1 X itself (a root that owns no
+# memory block); 2 leaves INT 23h alone. Ends with KORVEL's status.
+#   mov sp,1FF0h / mov bx,200h / mov ah,4Ah / int 21h      ; keep 8 KB
+#   cmp byte [mode],2 / je run
+#   mov ax,cs / add ax,100h / mov bx,ax / inc bx / cmp byte [mode],0 / je c
+#   mov bx,ax / c: mov [1010h],bx / mov [1020h],ax        ; X:10h, (X+1):10h
+#   push ds / mov ds,ax / xor dx,dx / mov ax,2523h / int 21h / pop ds
+#   run: mov [pb+4],cs / mov [pb+8],cs / mov [pb+12],cs
+#   mov dx,path / mov bx,pb / mov ax,4B00h / int 21h / jc f
+#   mov ah,4Dh / int 21h / mov ah,4Ch / int 21h / f: mov ax,4CFFh / int 21h
+#   mode db 0 / path db "KORVEL.COM",0 / pb dw 0, 80h,0, 5Ch,0, 6Ch,0
+LAUNCHER = bytes.fromhex(
+    "bcf01fbb0002b44acd21803e5a010274238cc805000189c343803e5a01007402"
+    "89c3891e1010a320101e8ed831d2b82325cd211f8c0e6a018c0e6e018c0e7201"
+    "ba5b01bb6601b8004bcd217208b44dcd21b44ccd21b8ff4ccd21004b4f525645"
+    "4c2e434f4d000000800000005c0000006c000000")
+LAUNCHER_MODE = 0x5A
+
+
+def launcher(mode):
+    return LAUNCHER[:LAUNCHER_MODE] + bytes([mode]) + LAUNCHER[LAUNCHER_MODE + 1:]
+
+
+def exit_probe(status):
+    """A program that only ends with the status: mov ax,4Cxxh / int 21h."""
+    return bytes([0xB8, status, 0x4C, 0xCD, 0x21])
+
+
+def _status_ladder():
+    # IF ERRORLEVEL n means "status >= n": test from high to low and jump to
+    # the one line that writes the exact value into the file named by %1.
+    lines = ["@echo off", "if errorlevel 32 goto high"]
+    lines += ["if errorlevel %d goto s%03d" % (n, n) for n in range(31, -1, -1)]
+    lines += [":high"]
+    lines += ["if errorlevel %d goto s%03d" % (n, n) for n in range(255, 31, -1)]
+    for n in range(256):
+        lines += [":s%03d" % n, "echo [%d]>%%1" % n, "goto end"]
+    lines += [":end"]
+    return lines
+
+
+STATUS_BAT = "STATUS.BAT"
+DONE_FILE = "DONE.TXT"
+BANNER_START = b"KORVEL  1.2 "
+
+DOSBOX_CONF = """\
+[sdl]
+output=surface
+[cpu]
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+"""
+
+TIMEOUT = float(os.environ.get("KORVEL_DOS_TIMEOUT", "60"))
+KEEP = os.environ.get("KORVEL_DOS_KEEP") == "1"
+
+
+def dos_lines(lines):
+    return b"".join(line.encode("latin-1") + b"\r\n" for line in lines)
+
+
+# ---------------------------------------------------------------------------
+# Environment blocks as DOS holds them
+
+
+@dataclasses.dataclass
+class EnvBlock:
+    raw: bytes
+
+    @property
+    def strings(self):
+        """The strings before the closing empty string (None when there is none)."""
+        out, pos = [], 0
+        while pos < len(self.raw):
+            end = self.raw.find(b"\0", pos)
+            if end < 0:
+                return None
+            if end == pos:
+                return [s.decode("latin-1") for s in out]
+            out.append(self.raw[pos:end])
+            pos = end + 1
+        return None
+
+    @property
+    def end(self):
+        """Offset of the closing empty string."""
+        return sum(len(s) + 1 for s in self.strings)
+
+    @property
+    def room(self):
+        return len(self.raw) - self.end
+
+    def describe(self):
+        if self.strings is None:
+            return "%d bytes, no closing empty string: %r" % (len(self.raw), self.raw)
+        # The filler of fill_environment says nothing: show how much of it there is.
+        shown = [s for s in self.strings if not s.startswith("FILL")]
+        fill = len(self.strings) - len(shown)
+        return "%d bytes, strings %r%s, closing NUL at %d, tail %r" % (
+            len(self.raw), shown, " (and %d FILLnn entries)" % fill if fill else "", self.end,
+            self.raw[self.end:])
+
+
+def entry_size(name, value):
+    return len(name) + 1 + len(value) + 1
+
+
+_initial_env = None
+_initial_env_lock = threading.Lock()
+
+
+def initial_environment():
+    """The root shell's environment block as a batch file finds it at its start.
+
+    Learnt once per process from a DOSBox start of its own: DOSBox lays out its
+    root shell the same way on every start with the same configuration.
+    """
+    global _initial_env
+    with _initial_env_lock:
+        if _initial_env is None:
+            probe = Session("probe of the root environment", datetime.datetime(2000, 1, 1, 12))
+            dump = probe.main.env_dump()
+            outcome = probe.execute()
+            raw = outcome.files.get(dump)
+            if not outcome.finished or raw is None:
+                raise RuntimeError("DOSBox did not run the environment probe:\n" + outcome.log)
+            _initial_env = EnvBlock(raw)
+            if _initial_env.strings is None:
+                raise RuntimeError("unexpected root environment: " + _initial_env.describe())
+        return _initial_env
+
+
+# ---------------------------------------------------------------------------
+# What a session writes
+
+
+class Run:
+    """One KORVEL command inside a batch file, with its captured output and status."""
+
+    def __init__(self, session, label, command, stdout_file, status_file, screen_file=None):
+        self.session = session
+        self.label = label
+        self.command = command
+        self.stdout_file = stdout_file
+        self.status_file = status_file
+        self.screen_file = screen_file
+
+    def expect(self, status=None, stdout=None, stderr=None):
+        """status: the exit status; stdout: the bytes after the banner line;
+        stderr: the text on the screen (a run with screen=True), or a predicate."""
+        s = self.session
+        if status is not None:
+            s.expect(self, "exit status", status, lambda o: o.status(self.status_file))
+        s.expect(self, "banner line", True,
+                 lambda o: o.has_banner(self.stdout_file),
+                 shown=lambda o: o.files.get(self.stdout_file))
+        if stdout is not None:
+            s.expect(self, "standard output after the banner", stdout,
+                     lambda o: o.after_banner(self.stdout_file))
+        if stderr is not None:
+            if callable(stderr):
+                s.expect(self, "standard error (the screen)", True,
+                         lambda o: stderr(o.screen(self.screen_file)),
+                         shown=lambda o: o.screen(self.screen_file))
+            else:
+                s.expect(self, "standard error (the screen)", stderr,
+                         lambda o: o.screen(self.screen_file))
+        return self
+
+
+class Batch:
+    """A batch file of the session; lines are added in the order they run."""
+
+    def __init__(self, session, name, root):
+        self.session = session
+        self.name = name
+        self.root = root  # run by the root shell, whose environment fill_environment knows
+        self.lines = ["@echo off"]
+        self.sets = []  # entries this batch adds to the root environment before a fill
+
+    def line(self, *texts):
+        self.lines.extend(texts)
+
+    def set(self, name, value):
+        """Sets a variable with the shell's SET (value '' removes it)."""
+        self.lines.append("set %s=%s" % (name, value))
+        self.sets.append((name, value))
+
+    def clear(self, *names):
+        for name in names:
+            self.set(name, "")
+
+    def korvel(self, args, label=None, stdin=None, screen=False, via="KORVEL"):
+        """Runs KORVEL with the arguments; stdin, bytes, is redirected from a file.
+        With screen, the screen is cleared before and captured after the run:
+        with standard output redirected, it shows what went to standard error.
+        via names a program that runs KORVEL.COM in turn (a launcher)."""
+        s = self.session
+        out = s.new_name("O", "TXT")
+        status = s.new_name("S", "TXT")
+        command = via + (" " + args if args else "")
+        redirect = ""
+        if stdin is not None:
+            keys = s.new_name("K", "TXT")
+            s.fixture(keys, stdin)
+            redirect = " <" + keys
+        if screen:
+            self.lines.append("cls")
+        self.lines.append("%s%s >%s" % (command, redirect, out))
+        self.capture_status(status)
+        screen_file = None
+        if screen:
+            screen_file = s.new_name("C", "BIN")
+            self.lines.append("SCRDUMP >%s" % screen_file)
+        return Run(s, label or command, command, out, status, screen_file)
+
+    def korvel_stores(self, args, name, expected, label=None, status=0, stdout=b"", stderr=None):
+        """Runs KORVEL with the three variables of NAME cleared first and checks
+        its status, its output after the banner (and on standard error) and what
+        the shell then sees of NAMEF, NAME and NAME2 (expected: name -> value;
+        absent means empty)."""
+        names = (name + "F", name, name + "2")
+        self.clear(*names)
+        run = self.korvel(args, label, screen=stderr is not None)
+        run.expect(status=status, stdout=stdout, stderr=stderr)
+        self.session.expect_values(run, self.vars(*names), expected)
+        return run
+
+    def run_program(self, command, label):
+        """Runs another program (a probe) and captures its status and output."""
+        s = self.session
+        out = s.new_name("O", "TXT")
+        status = s.new_name("S", "TXT")
+        self.lines.append("%s >%s" % (command, out))
+        self.capture_status(status)
+        return Run(s, label, command, out, status)
+
+    def capture_status(self, filename):
+        if self.root:
+            self.lines.append("call %s %s" % (STATUS_BAT, filename))
+        else:
+            # A shell started by "command /c" ends with the first batch file it
+            # CALLs, so a nested batch carries its own ladder: ">>" on the
+            # lines whose test fails appends nothing.
+            self.lines += ["if errorlevel %d if not errorlevel %d echo [%d]>>%s"
+                           % (n, n + 1, n, filename) for n in range(255)]
+            self.lines.append("if errorlevel 255 echo [255]>>%s" % filename)
+
+    def vars(self, *names):
+        """Captures %NAME% of each name, as the shell expands it now."""
+        f = self.session.new_name("V", "TXT")
+        for i, name in enumerate(names):
+            self.lines.append("echo [%%%s%%]%s%s" % (name, ">" if i == 0 else ">>", f))
+        return VarCapture(f, names)
+
+    def set_dump(self):
+        """Captures the shell's SET listing (its variables in block order)."""
+        f = self.session.new_name("E", "TXT")
+        self.lines.append("set >%s" % f)
+        return f
+
+    def env_dump(self):
+        """Captures the raw environment block of the shell that runs this batch."""
+        f = self.session.new_name("B", "BIN")
+        self.lines.append("ENVDUMP >%s" % f)
+        return f
+
+    def fill_environment(self, room, label="fill"):
+        """Fills the root environment with SET until exactly `room` bytes stay free.
+
+        The room counts from the closing empty string (included) to the end of
+        the block; the shell's SET leaves no less than 5.
+        """
+        if not self.root:
+            raise ValueError("only the root shell's batch knows its environment")
+        if room < 5:
+            raise ValueError("the shell's SET cannot leave fewer than 5 bytes free")
+        env = initial_environment()
+        entries = {}
+        for s in env.strings:
+            name, _, value = s.partition("=")
+            entries[name] = value
+        for name, value in self.sets:
+            if value:
+                entries[name] = value
+            else:
+                entries.pop(name, None)
+        end = sum(entry_size(n, v) for n, v in entries.items())
+        need = len(env.raw) - room - end
+        if need < 6:
+            raise ValueError("the environment already has fewer than %d free bytes" % (room + 6))
+        count = (need - 6) // 32
+        for i in range(count):
+            self.set("FILL%02d" % i, "x" * 24)  # 32 bytes each
+        pad = need - 32 * count  # 6 to 37 bytes
+        self.set("PAD", "p" * (pad - 5))
+        dump = self.env_dump()
+        self.session.expect(None, "%s: free bytes in the root environment after SET" % label,
+                            room, lambda o: o.env(dump).room,
+                            shown=lambda o: o.env(dump).describe())
+        return dump
+
+
+@dataclasses.dataclass
+class VarCapture:
+    file: str
+    names: tuple
+
+
+# ---------------------------------------------------------------------------
+# What DOSBox left
+
+
+class Outcome:
+    def __init__(self, files, finished, log, folder):
+        self.files = files  # upper-case DOS name -> bytes
+        self.finished = finished
+        self.log = log
+        self.folder = folder
+
+    def text(self, name):
+        data = self.files.get(name.upper())
+        return None if data is None else data.decode("latin-1")
+
+    def status(self, name):
+        t = self.text(name)
+        if t is None:
+            return None
+        t = t.strip()
+        return int(t[1:-1]) if t.startswith("[") and t.endswith("]") else t
+
+    def values(self, capture):
+        t = self.text(capture.file)
+        if t is None:
+            return None
+        lines = t.split("\r\n")
+        out = {}
+        for name, line in zip(capture.names, lines):
+            out[name] = line[1:-1] if line.startswith("[") and line.endswith("]") else line
+        return out
+
+    def set_listing(self, name):
+        t = self.text(name)
+        return None if t is None else [l for l in t.split("\r\n") if l]
+
+    def screen(self, name):
+        """The screen's text up to the cursor, rows joined by newlines; the
+        trailing blanks of the rows before the cursor's are dropped."""
+        data = self.files.get(name.upper())
+        if data is None or len(data) != 2 + 4000:
+            return None
+        column, row = data[0], data[1]
+        rows = [data[2 + r * 160:2 + (r + 1) * 160:2].decode("cp437") for r in range(25)]
+        return "\n".join([rows[r].rstrip(" ") for r in range(row)] + [rows[row][:column]])
+
+    def env(self, name):
+        return EnvBlock(self.files.get(name.upper(), b""))
+
+    def has_banner(self, name):
+        data = self.files.get(name)
+        if data is None:
+            return False
+        first, sep, _ = data.partition(b"\r\n")
+        return bool(sep) and first.startswith(BANNER_START)
+
+    def after_banner(self, name):
+        data = self.files.get(name)
+        if data is None:
+            return None
+        return data.partition(b"\r\n")[2]
+
+
+@dataclasses.dataclass
+class Check:
+    context: object  # the Run it is about, a label, or None for the harness
+    what: str
+    expected: object
+    actual: object  # outcome -> value
+    shown: object  # outcome -> what to print on failure, or None
+
+
+class Session:
+    """One DOSBox start at a faked date and time."""
+
+    def __init__(self, title, when, korvel=None):
+        self.title = title
+        self.when = when
+        self.korvel_path = korvel
+        self.files = {}  # DOS name -> (bytes, mtime or None)
+        self.batches = []
+        self.main = self.batch("T.BAT", root=True)
+        self.checks = []
+        self.counter = 0
+        self.fixture(STATUS_BAT, dos_lines(_status_ladder()))
+        for name, data in PROBES.items():
+            self.fixture(name, data)
+        # Every session first checks that its faked date is the one DOS reports.
+        date_out = self.main.run_program("DATEPRB", "DOS date under faketime").stdout_file
+        want = (when.year, when.month, when.day, (when.weekday() + 1) % 7)
+        self.expect(None, "DOS date (year, month, day, weekday) under faketime", want,
+                    lambda o: _probe_date(o.files.get(date_out)))
+
+    def batch(self, name, root=False):
+        b = Batch(self, name, root)
+        self.batches.append(b)
+        return b
+
+    def fixture(self, name, data=b"", mtime=None):
+        """A file of the drive; data None makes it a folder."""
+        self.files[name.upper()] = (data, mtime)
+
+    def new_name(self, prefix, ext):
+        self.counter += 1
+        return "%s%03d.%s" % (prefix, self.counter, ext)
+
+    def expect(self, context, what, expected, actual, shown=None):
+        """context: the Run the check is about, or a label text."""
+        self.checks.append(Check(context, what, expected, actual, shown))
+
+    # Helpers for the common expectations.
+
+    def expect_values(self, run, capture, expected):
+        for name in capture.names:
+            self.expect(run, "%%%s%%" % name, expected.get(name, ""),
+                        lambda o, n=name: (o.values(capture) or {}).get(n))
+
+    def expect_file(self, run, name, expected):
+        """expected: the bytes of the file, or None when it must not exist."""
+        self.expect(run, "file %s" % name, expected, lambda o: o.files.get(name.upper()))
+
+    def expect_true(self, run, what, predicate, shown=None):
+        self.expect(run, what, True, lambda o: bool(predicate(o)), shown)
+
+    def expect_listing(self, run, what, before, after, change):
+        """The SET listing captured in `after` is change(the one in `before`)."""
+        self.expect(run, what, True,
+                    lambda o: o.set_listing(after) == change(o.set_listing(before)),
+                    shown=lambda o: {"before": o.set_listing(before),
+                                     "after": o.set_listing(after)})
+
+    def expect_env(self, run, what, before, after, change=lambda block: block.raw):
+        """The environment block captured in `after` holds change(the block in
+        `before`): its bytes when that gives bytes, else its list of strings."""
+        def holds(o):
+            want = change(o.env(before))
+            got = o.env(after)
+            return (got.raw if isinstance(want, bytes) else got.strings) == want
+
+        self.expect(run, what, True, holds,
+                    shown=lambda o: {"before": o.env(before).describe(),
+                                     "after": o.env(after).describe()})
+
+    # Running.
+
+    def execute(self):
+        base = tempfile.mkdtemp(prefix="korvel-dos-")
+        drive = os.path.join(base, "c")
+        os.mkdir(drive)
+        try:
+            return self._execute(base, drive)
+        finally:
+            if not KEEP:
+                shutil.rmtree(base, ignore_errors=True)
+
+    def _execute(self, base, drive):
+        if self.korvel_path:
+            shutil.copyfile(self.korvel_path, os.path.join(drive, "KORVEL.COM"))
+        for b in self.batches:
+            ending = ["echo [done]>%s" % DONE_FILE] if b is self.main else []
+            self.files[b.name.upper()] = (dos_lines(b.lines + ending), None)
+        for name, (data, mtime) in self.files.items():
+            path = os.path.join(drive, *name.split("\\"))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            if data is None:
+                os.mkdir(path)
+                continue
+            with open(path, "wb") as f:
+                f.write(data)
+            if mtime is not None:
+                stamp = time.mktime(mtime.timetuple())
+                os.utime(path, (stamp, stamp))
+        conf = os.path.join(base, "dosbox.conf")
+        with open(conf, "w") as f:
+            f.write(DOSBOX_CONF)
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=base)
+        command = ["faketime", self.when.strftime("%Y-%m-%d %H:%M:%S"), "dosbox",
+                   "-conf", conf, "-c", "mount c " + drive, "-c", "c:",
+                   "-c", "call T.BAT", "-c", "exit"]
+        log_path = os.path.join(base, "dosbox.log")
+        finished = True
+        with open(log_path, "wb") as log:
+            proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
+                                    stderr=subprocess.STDOUT, env=env, start_new_session=True)
+            try:
+                proc.wait(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                finished = False
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+        files = {}
+        for name in os.listdir(drive):
+            path = os.path.join(drive, name)
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    files[name.upper()] = f.read()
+        with open(log_path, "rb") as f:
+            log_text = f.read().decode("latin-1", "replace")
+        if not finished:
+            log_text += "\n(killed after %.0f s)" % TIMEOUT
+        return Outcome(files, finished and DONE_FILE in files, log_text, base)
+
+    def evaluate(self, outcome):
+        """Returns the failure texts; empty when every check holds."""
+        failures = []
+        if not outcome.finished:
+            runs = [c.context for c in self.checks if isinstance(c.context, Run)]
+            stuck = next((r.command for r in runs if r.status_file not in outcome.files), None)
+            failures.append("the batch file did not run to its end (DOSBox hung or stopped)"
+                            "; the first run without a status: %s. DOSBox said:\n%s"
+                            % (stuck, _indent(outcome.log[-2000:])))
+        for c in self.checks:
+            try:
+                got = c.actual(outcome)
+            except Exception as e:  # a missing or malformed capture file
+                got = "<%s: %s>" % (type(e).__name__, e)
+            if got == c.expected:
+                continue
+            if isinstance(c.context, Run):
+                text = "%s: %s\n" % (c.context.label, c.what)
+                if c.context.label != c.context.command:
+                    text += "    command:  %s\n" % c.context.command
+            else:
+                text = "%s: %s\n" % (c.context or "harness", c.what)
+            text += "    expected: %r\n    DOS gave: %r\n" % (c.expected, got)
+            if c.shown:
+                try:
+                    text += "    details:  %r\n" % (c.shown(outcome),)
+                except Exception:
+                    pass
+            failures.append(text)
+        return failures
+
+
+def _probe_date(data):
+    if data is None or len(data) != 5:
+        return data
+    return (data[0] | data[1] << 8, data[3], data[2], data[4])
+
+
+def _indent(text):
+    return "\n".join("    " + line for line in text.splitlines())
+
+
+def run_sessions(sessions, jobs):
+    """Runs the sessions (in parallel), prints a report, returns True when all passed."""
+    results = [None] * len(sessions)
+
+    def one(i):
+        t0 = time.monotonic()
+        outcome = sessions[i].execute()
+        results[i] = (outcome, sessions[i].evaluate(outcome), time.monotonic() - t0)
+
+    threads = []
+    sem = threading.Semaphore(jobs)
+
+    def worker(i):
+        with sem:
+            try:
+                one(i)
+            except Exception as e:
+                results[i] = (None, ["runner error: %r" % e], 0.0)
+
+    for i in range(len(sessions)):
+        t = threading.Thread(target=worker, args=(i,))
+        t.start()
+        threads.append(t)
+    for t in threads:
+        t.join()
+
+    ok = True
+    total_checks = 0
+    for s, (outcome, failures, seconds) in zip(sessions, results):
+        total_checks += len(s.checks)
+        status = "ok  " if not failures else "FAIL"
+        day = s.when.strftime("%a %Y-%m-%d %H:%M")
+        print("%s %-52s %s  %3d checks  %.1f s" % (status, s.title, day, len(s.checks), seconds))
+        if failures:
+            ok = False
+            for f in failures:
+                print(_indent(f))
+            if KEEP and outcome is not None:
+                print("    folder kept: %s" % outcome.folder)
+            else:
+                print("    (set KORVEL_DOS_KEEP=1 to keep the DOS folder)")
+    print("%s: %d sessions, %d checks" % ("passed" if ok else "FAILED", len(sessions),
+                                          total_checks))
+    return ok

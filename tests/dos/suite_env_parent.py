@@ -1,0 +1,151 @@
+"""ENVtype 1: the variables land in the environment of the shell that ran
+KORVEL, where the calling batch file finds them."""
+
+import datetime
+
+from dosrun import Session
+
+TODAY = datetime.date(2024, 2, 29)  # a Thursday
+NOON = datetime.datetime.combine(TODAY, datetime.time(12))
+OVERFLOW = "Environment overflow - not modified\n"
+
+
+def replaced(name, value):
+    return lambda listing: [name + "=" + value if e.startswith(name + "=") else e
+                            for e in listing]
+
+
+def appended(*entries):
+    return lambda listing: listing + list(entries)
+
+
+def calling_batch(korvel):
+    s = Session("ENVtype 1 in the calling batch", NOON, korvel)
+    s.fixture("F.TXT", b"file\r\n", datetime.datetime.combine(TODAY, datetime.time(8, 30)))
+    b = s.main
+
+    # New variables follow the last string, in store order: file age, main, second.
+    b.clear("DF", "D", "D2")
+    before = b.set_dump()
+    run = b.korvel("D SVAR 3 FILE F.TXT", "three new variables", screen=True)
+    run.expect(status=0, stdout=b"", stderr="")
+    s.expect_values(run, b.vars("DF", "D", "D2"), {"DF": "SAME", "D": "0229", "D2": "0303"})
+    s.expect_listing(run, "SET listing: the new entries after the old ones", before,
+                     b.set_dump(), appended("DF=SAME", "D=0229", "D2=0303"))
+
+    # Existing entries are replaced where they stand; the others keep their order.
+    b.set("A1", "first")
+    b.set("R", "old")
+    b.set("M1", "middle")
+    b.set("RF", "oldfile")
+    b.set("Z1", "last")
+    before = b.set_dump()
+    run = b.korvel("R FILE F.TXT SVAR 1", "replace in place").expect(status=0, stdout=b"")
+    s.expect_values(run, b.vars("RF", "R", "R2", "A1", "M1", "Z1"),
+                    {"RF": "SAME", "R": "0229", "R2": "0301", "A1": "first", "M1": "middle",
+                     "Z1": "last"})
+    s.expect_listing(run, "SET listing: R and RF in place, R2 added at the end", before,
+                     b.set_dump(),
+                     lambda l: replaced("RF", "SAME")(replaced("R", "0229")(l)) + ["R2=0301"])
+
+    # A longer value in place moves the strings after it up.
+    b.set("W", "x")
+    b.set("W9", "after")
+    before = b.set_dump()
+    run = b.korvel("W WD", "longer value in place").expect(status=0, stdout=b"")
+    s.expect_values(run, b.vars("W", "W9"), {"W": "THURSDAY", "W9": "after"})
+    s.expect_listing(run, "SET listing: W replaced in place", before, b.set_dump(),
+                     replaced("W", "THURSDAY"))
+
+    # The name is upper-cased before it is stored.
+    b.korvel_stores("low DIF -1", "LOW", {"LOW": "0228"}, "a lower-case name")
+
+    # From a nested shell, ENVtype 1 reaches that shell only.
+    inner = s.batch("INNER.BAT")
+    b.clear("N")
+    run = inner.korvel("N ENV 1", "ENVtype 1 in a nested shell").expect(status=0, stdout=b"")
+    s.expect_values(run, inner.vars("N"), {"N": "0229"})
+    b.line("command /c INNER.BAT")
+    s.expect_values("after the nested shell ended", b.vars("N"), {})
+    return s
+
+
+def exact_capacity(korvel):
+    """The entries and two closing zero bytes must leave one byte of the block free."""
+    s = Session("ENVtype 1 at the capacity limit", NOON, korvel)
+    b = s.main
+    b.clear("D", "E")
+    full = b.fill_environment(10)
+
+    # D=0229, its NUL and two zeros leave exactly one byte: stored; the last
+    # byte keeps what it held.
+    run = b.korvel("D", "fills the block to its last byte").expect(status=0, stdout=b"")
+    s.expect_values(run, b.vars("D"), {"D": "0229"})
+    stored = b.env_dump()
+    s.expect_env(run, "environment block: the entry, two zeros, the old last byte", full,
+                 stored, lambda old: old.raw[:old.end] + b"D=0229\0\0\0" + old.raw[-1:])
+
+    # No byte left for another entry: refused, the block unchanged.
+    run = b.korvel("E", "no room for a new entry", screen=True)
+    run.expect(status=4, stdout=b"", stderr=OVERFLOW)
+    s.expect_values(run, b.vars("E", "D"), {"D": "0229"})
+    s.expect_env(run, "environment block unchanged", stored, b.env_dump())
+
+    # A replacement of the same length needs no more room ...
+    run = b.korvel("D DIF 1", "same-length replacement in a full block")
+    run.expect(status=0, stdout=b"")
+    s.expect_values(run, b.vars("D"), {"D": "0301"})
+
+    # ... a longer one does, and is refused.
+    run = b.korvel("D WD", "longer replacement in a full block").expect(status=4, stdout=b"")
+    s.expect_values(run, b.vars("D"), {"D": "0301"})
+    return s
+
+
+def one_byte_short(korvel):
+    s = Session("ENVtype 1 one byte short", NOON, korvel)
+    s.fixture("F.TXT", b"file\r\n", datetime.datetime.combine(TODAY, datetime.time(8, 30)))
+    b = s.main
+    b.clear("D", "DF", "D2")
+    full = b.fill_environment(9)
+    # D=0229, its NUL and the two zeros would fill the block exactly: refused.
+    run = b.korvel("D", "would fill the block exactly", screen=True)
+    run.expect(status=4, stdout=b"", stderr=OVERFLOW)
+    s.expect_values(run, b.vars("D"), {})
+    s.expect_env(run, "environment block unchanged", full, b.env_dump())
+    # The first of three entries (DF) does not fit: none of them is stored.
+    run = b.korvel("D FILE F.TXT SVAR 1", "no room for the first of three")
+    run.expect(status=4, stdout=b"")
+    s.expect_values(run, b.vars("DF", "D", "D2"), {})
+    s.expect_env(run, "environment block unchanged", full, b.env_dump())
+    return s
+
+
+def filled_until_overflow(korvel):
+    """A batch that stores one new variable after another until the block is full."""
+    s = Session("ENVtype 1 filled until overflow", NOON, korvel)
+    b = s.main
+    names = ["V%d" % i for i in range(1, 8)]
+    b.clear(*names)
+    room = 40
+    previous = b.fill_environment(room)
+    for name in names:
+        entry = len(name) + 1 + 4 + 1  # NAME=MMDD and its NUL
+        fits = room - entry >= 3  # two closing zeros and one free byte
+        run = b.korvel(name, "store %s with %d bytes free" % (name, room))
+        run.expect(status=0 if fits else 4, stdout=b"")
+        s.expect_values(run, b.vars(name), {name: "0229"} if fits else {})
+        dump = b.env_dump()
+        if fits:
+            room -= entry
+            s.expect_env(run, "the new entry after the last string", previous, dump,
+                         lambda old, e=name + "=0229": old.strings + [e])
+        else:
+            s.expect_env(run, "environment block unchanged", previous, dump)
+        previous = dump
+    return s
+
+
+def sessions(korvel):
+    return [calling_batch(korvel), exact_capacity(korvel), one_byte_short(korvel),
+            filled_until_overflow(korvel)]

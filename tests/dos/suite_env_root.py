@@ -1,0 +1,164 @@
+"""ENVtype 2: the variables land in the root shell's environment, also when
+KORVEL runs in a nested shell (command /c), whose own copy stays as it was."""
+
+import datetime
+
+from dosrun import Session, launcher
+
+TODAY = datetime.date(2024, 2, 29)  # a Thursday
+NOON = datetime.datetime.combine(TODAY, datetime.time(12))
+NO_SPACE = "Not enough environment space"  # no line end
+
+
+def without(name):
+    return lambda listing: [e for e in listing if not e.startswith(name + "=")]
+
+
+def moved_to_end(name, value):
+    return lambda listing: without(name)(listing) + [name + "=" + value]
+
+
+def nested(korvel):
+    s = Session("ENVtype 2 from nested shells", NOON, korvel)
+    s.fixture("F.TXT", b"file\r\n", datetime.datetime.combine(TODAY, datetime.time(23, 59, 58)))
+    b = s.main
+
+    # New variables reach the root block, not the nested shell's copy.
+    b.clear("NF", "N", "N2")
+    b.set("KEEP", "kept")
+    before = b.set_dump()
+    inner = s.batch("INNER1.BAT")
+    inner_before = inner.env_dump()
+    run = inner.korvel("N ENV 2 SVAR 1 FILE F.TXT", "three new variables from a nested shell")
+    run.expect(status=0, stdout=b"")
+    s.expect_values(run, inner.vars("NF", "N", "N2", "KEEP"), {"KEEP": "kept"})
+    s.expect_env(run, "the nested shell's block unchanged", inner_before, inner.env_dump())
+    b.line("command /c INNER1.BAT")
+    s.expect_values(run, b.vars("NF", "N", "N2", "KEEP"),
+                    {"NF": "SAME", "N": "0229", "N2": "0301", "KEEP": "kept"})
+    s.expect_listing(run, "root SET listing: the new entries at the end, in store order",
+                     before, b.set_dump(), lambda l: l + ["NF=SAME", "N=0229", "N2=0301"])
+
+    # An existing variable moves to the end of the root block; the nested
+    # shell still sees its own old copy.
+    b.set("M", "old")
+    b.set("ZLAST", "last")
+    before = b.set_dump()
+    inner = s.batch("INNER2.BAT")
+    run = inner.korvel("M ENV 2 WD", "existing variable from a nested shell")
+    run.expect(status=0, stdout=b"")
+    s.expect_values(run, inner.vars("M"), {"M": "old"})
+    b.line("command /c INNER2.BAT")
+    s.expect_values(run, b.vars("M", "ZLAST"), {"M": "THURSDAY", "ZLAST": "last"})
+    s.expect_listing(run, "root SET listing: M moved to the end", before, b.set_dump(),
+                     moved_to_end("M", "THURSDAY"))
+
+    # Two shells deep the root is still the outermost one; the middle shell
+    # keeps its own copy.
+    b.clear("DEEP")
+    middle = s.batch("MIDDLE.BAT")
+    deepest = s.batch("DEEPEST.BAT")
+    run = deepest.korvel("DEEP ENV 2 DIF -1 Y", "two nested shells deep")
+    run.expect(status=0, stdout=b"")
+    middle.line("command /c DEEPEST.BAT")
+    s.expect_values(run, middle.vars("DEEP"), {})
+    b.line("command /c MIDDLE.BAT")
+    s.expect_values(run, b.vars("DEEP"), {"DEEP": "240228"})
+    # KORVEL run by a nested shell directly, without a batch file of its own.
+    b.clear("DIRECT")
+    b.line("command /c KORVEL DIRECT ENV 2 >NUL")
+    s.expect_values("command /c KORVEL DIRECT ENV 2", b.vars("DIRECT"), {"DIRECT": "0229"})
+    return s
+
+
+def calling_batch(korvel):
+    """Run by the root shell itself, ENVtype 2 edits the same block as ENVtype 1
+    but moves a replaced variable to the end."""
+    s = Session("ENVtype 2 in the calling batch", NOON, korvel)
+    b = s.main
+    b.set("P", "old")
+    b.set("Q", "next")
+    before = b.set_dump()
+    run = b.korvel("P ENV 2", "existing variable").expect(status=0, stdout=b"")
+    s.expect_values(run, b.vars("P", "Q"), {"P": "0229", "Q": "next"})
+    s.expect_listing(run, "SET listing: P moved to the end", before, b.set_dump(),
+                     moved_to_end("P", "0229"))
+    return s
+
+
+def exact_fit(korvel):
+    """The entry, its NUL and the closing NUL may use the last byte of the block."""
+    s = Session("ENVtype 2 exact fit", NOON, korvel)
+    b = s.main
+    b.clear("N", "O")
+    full = b.fill_environment(8)
+    inner = s.batch("INNER.BAT")
+    run = inner.korvel("N ENV 2", "fills the root block to its last byte")
+    run.expect(status=0, stdout=b"")
+    refused = inner.korvel("O ENV 2", "no room left in the root block", screen=True)
+    refused.expect(status=7, stdout=b"", stderr=NO_SPACE)
+    b.line("command /c INNER.BAT")
+    s.expect_values(run, b.vars("N", "O"), {"N": "0229"})
+    s.expect_env(run, "root block: the entry at the old end, then two zero bytes", full,
+                 b.env_dump(), lambda old: old.raw[:old.end] + b"N=0229\0\0")
+    return s
+
+
+def one_byte_short(korvel):
+    s = Session("ENVtype 2 one byte short", NOON, korvel)
+    b = s.main
+    b.clear("N")
+    full = b.fill_environment(7)
+    inner = s.batch("INNER.BAT")
+    run = inner.korvel("N ENV 2", "one byte too many", screen=True)
+    run.expect(status=7, stdout=b"", stderr=NO_SPACE)
+    b.line("command /c INNER.BAT")
+    s.expect_values(run, b.vars("N"), {})
+    s.expect_env(run, "root block unchanged", full, b.env_dump())
+    return s
+
+
+def short_after_removal(korvel):
+    """The old entry is removed before the new one is found not to fit."""
+    wednesday = datetime.date(2024, 2, 28)
+    s = Session("ENVtype 2 short after removing the old entry",
+                datetime.datetime.combine(wednesday, datetime.time(12)), korvel)
+    b = s.main
+    b.set("R", "1")
+    full = b.fill_environment(8)  # 8 + the 4 bytes of R=1 < the 13 that R=WEDNESDAY needs
+    inner = s.batch("INNER.BAT")
+    run = inner.korvel("R ENV 2 WD", "longer value than the room").expect(status=7, stdout=b"")
+    s.expect_values(run, inner.vars("R"), {"R": "1"})
+    b.line("command /c INNER.BAT")
+    s.expect_values(run, b.vars("R"), {})
+    s.expect_env(run, "root block: the strings without R=1", full, b.env_dump(),
+                 lambda old: without("R")(old.strings))
+    return s
+
+
+def no_root(korvel):
+    """DOSBox's own shells always lead to the root; a launcher that points the
+    saved Ctrl-Break address elsewhere shows that KORVEL gives up instead of
+    walking on or writing somewhere."""
+    s = Session("ENVtype 2 when the Ctrl-Break chain leads nowhere", NOON, korvel)
+    b = s.main
+    for mode in (0, 1, 2):
+        s.fixture("LAUNCH%d.COM" % mode, launcher(mode))
+    b.clear("L")
+    before = b.env_dump()
+    for mode, label in ((0, "the chain runs in a cycle"),
+                        (1, "the chain ends at a PSP that owns no block")):
+        run = b.korvel("L ENV 2", label, screen=True, via="LAUNCH%d" % mode)
+        run.expect(status=8, stdout=b"", stderr="Cannot locate root environment\n")
+        s.expect_values(run, b.vars("L"), {})
+        s.expect_env(run, "root block unchanged", before, b.env_dump())
+    # The same launcher, INT 23h left alone: the root is found.
+    run = b.korvel("L ENV 2", "the launcher leaving the chain alone", via="LAUNCH2")
+    run.expect(status=0, stdout=b"")
+    s.expect_values(run, b.vars("L"), {"L": "0229"})
+    return s
+
+
+def sessions(korvel):
+    return [nested(korvel), calling_batch(korvel), exact_fit(korvel), one_byte_short(korvel),
+            short_after_removal(korvel), no_root(korvel)]

@@ -1,0 +1,94 @@
+"""The command line as a batch file writes it: keyword forms that work, and the
+errors a batch file sees through its exit status and standard output."""
+
+import datetime
+
+import expect
+from dosrun import Session
+
+TODAY = datetime.date(2024, 2, 29)  # a Thursday
+NOON = datetime.datetime.combine(TODAY, datetime.time(12))
+DAY = datetime.timedelta(days=1)
+
+ENVTYPE_MESSAGE = b"ENVtype must be 1,2, or 3"  # no line end
+DOW_MESSAGE = "DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT"  # no line end
+# The usage text for the program name DOS gives; the screen shows its tab as blanks.
+USAGE = ("Usage: C:\\KORVEL.COM <variable> [DIF <difference>] [SVAR <svar>] +\n"
+         "        [DOW <dow>] [C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n")
+
+
+def diagnostics(*messages):
+    return "".join("C:\\KORVEL.COM: %s\n" % m for m in messages) + USAGE
+
+
+# (arguments, status, standard output after the banner, standard error);
+# nothing is stored.
+FAILURES = (
+    # argument errors: the diagnostics and the usage text go to standard error
+    ("", 20, b"", diagnostics("VARiable required")),
+    ("D DIF abc", 20, b"", diagnostics("invalid integer argument 'abc' for DIFference")),
+    ("D DIF", 20, b"", diagnostics("missing argument for DIFference")),
+    ("D DIF 08", 20, b"", diagnostics("invalid integer argument '08' for DIFference")),
+    ("D SVAR=1x", 20, b"", diagnostics("invalid integer argument '1x' for SVAR")),
+    ("D EXTRA", 20, b"", diagnostics("too any arguments")),
+    ("D C=Maybe", 20, b"", diagnostics("invalid Boolean argument 'maybe' for Cflag")),
+    ("D ARGS=x", 20, b"", diagnostics()),
+    ("D VARI", 20, b"", diagnostics("too any arguments")),  # neither VAR nor VARIABLE
+    ("ARGS D DIF 1", 20, b"", diagnostics("too any arguments", "too any arguments")),
+    ("D DIF x SVAR y", 20, b"", diagnostics("invalid integer argument 'x' for DIFference",
+                                            "invalid integer argument 'y' for SVAR")),
+    # ENVtype outside 1 to 3: the message goes to standard output
+    ("D ENV 0", 25, ENVTYPE_MESSAGE, ""),
+    ("D ENV 4", 25, ENVTYPE_MESSAGE, ""),
+    ("D ENV=-1", 25, ENVTYPE_MESSAGE, ""),
+    ("D ENVTYPE 0x10", 25, ENVTYPE_MESSAGE, ""),
+    # DOW naming no weekday
+    ("D DOW mo", 2, b"", DOW_MESSAGE),
+    ("D DOW notdow", 2, b"", DOW_MESSAGE),
+    ("D DOW XYZ", 2, b"", DOW_MESSAGE),
+    ("D DOW=", 2, b"", DOW_MESSAGE),
+)
+
+# (arguments, name, values): keyword forms a batch file may use.
+FORMS = (
+    ("d Dif=2 svar=1 y", "D", expect.values("D", TODAY + 2 * DAY, svar=1, y=True)),
+    ("D DIFFERENCE 0x10", "D", expect.values("D", TODAY + 16 * DAY)),
+    ("D DIF 010", "D", expect.values("D", TODAY + 8 * DAY)),  # octal
+    ("D DIF=-0x1F", "D", expect.values("D", TODAY - 31 * DAY)),
+    ("D DIF 65535", "D", expect.values("D", TODAY - DAY)),  # the low 16 bits: -1
+    ("D C=no WD=off Y=yes", "D", expect.values("D", TODAY, y=True)),
+    ("D WDFLAG YFLAG=n", "D", expect.values("D", TODAY, wd=True)),
+    ("VARIABLE D SVAR -2", "D", expect.values("D", TODAY, svar=-2)),
+    ("var=D", "D", expect.values("D", TODAY)),
+    ("ARGS DOW", "DOW", expect.values("DOW", TODAY)),  # a keyword made a name
+    ("D ENV 65537", "D", expect.values("D", TODAY)),  # the low 16 bits: 1
+    ("D DIF 1 DIF 2", "D", expect.values("D", TODAY + 2 * DAY)),  # the last one counts
+)
+
+
+def sessions(korvel):
+    s = Session("command line", NOON, korvel)
+    b = s.main
+    for args, status, stdout, stderr in FAILURES:
+        b.korvel_stores(args, "D", {}, status=status, stdout=stdout, stderr=stderr)
+    # None of them wrote a batch file (ENVtype 0 and 4 included).
+    s.expect_file("the failed runs", "D.BAT", None)
+    # A name that cannot name a batch file in the current folder is refused.
+    b.korvel_stores("NODIR\\X ENV 3", "NODIR\\X", {}, status=20)
+    for args, name, stored in FORMS:
+        b.korvel_stores(args, name, stored)
+
+    # Errors that come before the batch file is opened leave an old one alone;
+    # a bad DOW comes after, and leaves it empty.
+    old = b"set KEPT=1\r\n"
+    for name, args, status in (("K1", "DIF x", 20), ("K2", "DOW mo", 2)):
+        s.fixture(name + ".BAT", old)
+        run = b.korvel("%s ENV 3 %s" % (name, args), "ENVtype 3, %s" % args)
+        run.expect(status=status, stdout=b"")
+        s.expect_file(run, name + ".BAT", old if status == 20 else b"")
+
+    # A batch file that cannot be created: a folder holds its name.
+    s.fixture("BLOCKED.BAT", None)
+    b.korvel_stores("blocked ENV 3", "BLOCKED", {}, "batch file name taken by a folder",
+                    status=16, stderr="Cannot write batch file blocked.bat\n")
+    return [s]

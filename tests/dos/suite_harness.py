@@ -1,0 +1,75 @@
+"""The DOSBox behaviour the other suites build on, shown with DOS built-ins and
+tiny probe programs only: a failure here is the test machine's, not KORVEL's."""
+
+import datetime
+
+from dosrun import Session, exit_probe
+
+
+def sessions(korvel):
+    out = []
+
+    # The faked clock reaches DOS at the ends of the DOS date range too (every
+    # other session checks its own date the same way).
+    for day in (datetime.datetime(1980, 1, 1, 12), datetime.datetime(2107, 12, 31, 12)):
+        out.append(Session("faked date reaches DOS", day, korvel))
+
+    s = Session("statuses, variables and nested shells", datetime.datetime(2000, 2, 29, 12),
+                korvel)
+    b = s.main
+    # The status ladder reads back every kind of status exactly.
+    for status in (0, 1, 2, 7, 15, 25, 31, 32, 100, 254, 255):
+        name = "EX%03d" % status
+        s.fixture(name + ".COM", exit_probe(status))
+        run = b.run_program(name, "program ending with %d" % status)
+        s.expect(run, "exit status", status, lambda o, f=run.status_file: o.status(f))
+    # A variable set by the shell, and removed again.
+    b.set("PROBEVAR", "alpha")
+    s.expect_values("shell variables", b.vars("PROBEVAR"), {"PROBEVAR": "alpha"})
+    b.clear("PROBEVAR")
+    s.expect_values("shell variables", b.vars("PROBEVAR"), {})
+    # A nested shell starts with a copy of the caller's variables; what it sets
+    # stays in its own copy.
+    b.set("OUTERVAR", "one")
+    inner = s.batch("INNER.BAT")
+    inner.set("INNERVAR", "two")
+    s.expect_values("nested shell", inner.vars("OUTERVAR", "INNERVAR"),
+                    {"OUTERVAR": "one", "INNERVAR": "two"})
+    inner_env = inner.env_dump()
+    for status in (0, 7, 255):
+        run = inner.run_program("EX%03d" % status, "program ending with %d in a nested shell"
+                                % status)
+        s.expect(run, "exit status", status, lambda o, f=run.status_file: o.status(f))
+    # Lines after the status captures still run in the nested shell.
+    s.expect_values("nested shell, last line", inner.vars("INNERVAR"), {"INNERVAR": "two"})
+    b.line("command /c INNER.BAT")
+    s.expect_values("after the nested shell", b.vars("OUTERVAR", "INNERVAR"), {"OUTERVAR": "one"})
+    root_env = b.env_dump()
+    s.expect_true("probes", "ENVDUMP in the nested shell shows the nested block",
+                  lambda o: "INNERVAR=two" in o.env(inner_env).strings,
+                  shown=lambda o: o.env(inner_env).describe())
+    s.expect_true("probes", "ENVDUMP in the root batch shows the root block",
+                  lambda o: "OUTERVAR=one" in o.env(root_env).strings
+                  and "INNERVAR=two" not in o.env(root_env).strings,
+                  shown=lambda o: o.env(root_env).describe())
+    # The screen read back after CLS holds what was written since, up to the cursor.
+    b.line("cls", "echo first line", "echo second line", "SCRDUMP >SCREEN.BIN")
+    s.expect("probes", "SCRDUMP after CLS and two ECHO lines", "first line\nsecond line\n",
+             lambda o: o.screen("SCREEN.BIN"))
+    # A fixture's time stamp is the date DOS shows for it.
+    s.fixture("STAMPED.TXT", b"x\r\n", datetime.datetime(1999, 12, 31, 23, 59))
+    b.line("dir STAMPED.TXT >DIR.TXT")
+    s.expect_true("probes", "DIR shows the fixture dated 31 December 1999",
+                  lambda o: any(d in (o.text("DIR.TXT") or "")
+                                for d in ("31-12-1999", "12-31-1999", "1999-12-31")),
+                  shown=lambda o: o.text("DIR.TXT"))
+    out.append(s)
+
+    # SET can leave an exact number of bytes free in the root environment
+    # (fill_environment checks the room it reached).
+    for room in (5, 9, 40):
+        s = Session("root environment filled to %d free bytes" % room,
+                    datetime.datetime(2000, 2, 29, 12), korvel)
+        s.main.fill_environment(room)
+        out.append(s)
+    return out
