@@ -20,6 +20,10 @@ DOSBox facts the runner relies on (DOSBox 0.74):
 - Standard error cannot be redirected, but with standard output redirected it
   is all that reaches the screen: a run with screen=True clears the screen
   first and reads it back afterwards (SCRDUMP).
+- Keys put into the BIOS keyboard buffer (INT 16h function 05h) before a
+  program starts are what it then reads from the console (type_ahead). Function
+  3Fh at the console echoes each byte it reads, and a line read a byte at a
+  time ends in a lone CR.
 """
 
 import dataclasses
@@ -58,7 +62,47 @@ PROBES = {
     "SCRDUMP.COM": bytes.fromhex(
         "b840008ed8ba5000b90200bb0100b440cd21b800b88ed831d2b9a00fb440"
         "cd21b8004ccd21"),
+    # Writes what the next reader of the console would get: the keys still
+    # waiting (function 0Bh), each read with function 07h.
+    #   next: mov ah,0Bh / int 21h / test al,al / jz done / mov ah,07h / int 21h
+    #   mov [80h],al / mov dx,80h / mov cx,1 / mov bx,1 / mov ah,40h / int 21h
+    #   jmp next / done: mov ax,4C00h / int 21h
+    "KEYSLEFT.COM": bytes.fromhex(
+        "b40bcd2184c07416b407cd21a28000ba8000b90100bb0100b440cd21ebe2"
+        "b8004ccd21"),
 }
+
+
+# Puts keys into the BIOS keyboard buffer with INT 16h function 05h, as if they
+# had been typed ahead; the table of (ASCII, scan code) byte pairs follows the
+# code. Ends with status 0, or 1 when the buffer was full (15 keys by default).
+#   mov si,keys / next: lodsw / test ax,ax / jz done / mov cx,ax   ; CL, CH
+#   mov ah,05h / int 16h / test al,al / jz next / done: mov ah,4Ch / int 21h
+#   keys: db ascii,scan, ..., 0,0
+KEY_STUFFER = bytes.fromhex("be1601ad85c0740a89c1b405cd1684c074f1b44ccd21")
+
+# Scan codes of the US keyboard for the characters the tests type.
+SCAN_CODES = dict(
+    [(c, 0x02 + i) for i, c in enumerate("123456789")] + [("0", 0x0B), ("/", 0x35),
+                                                          (" ", 0x39), ("\r", 0x1C)]
+    + [(c, code) for row, first in (("QWERTYUIOP", 0x10), ("ASDFGHJKL", 0x1E),
+                                    ("ZXCVBNM", 0x2C))
+       for c, code in zip(row, range(first, first + len(row)))])
+ENTER = "\r"
+F1 = (0x00, 0x3B)  # an extended key: ASCII 0
+CTRL_C = (0x03, 0x2E)  # Ctrl with the C key
+
+
+def key_stuffer(keys):
+    """A program that types the keys ahead: texts (each character one key) and
+    (ASCII, scan code) pairs."""
+    pairs = []
+    for item in keys:
+        if isinstance(item, tuple):
+            pairs.append(item)
+        else:
+            pairs += [(ord(c), SCAN_CODES[c.upper()]) for c in item]
+    return KEY_STUFFER + b"".join(bytes(p) for p in pairs) + b"\0\0"
 
 
 # Runs KORVEL.COM with its own command tail after pointing INT 23h, whose
@@ -216,13 +260,18 @@ class Run:
 
     def expect(self, status=None, stdout=None, stderr=None):
         """status: the exit status; stdout: the bytes after the banner line;
-        stderr: the text on the screen (a run with screen=True), or a predicate."""
+        stderr: the text on the screen (a run with screen=True), or a predicate;
+        with console=True the screen holds standard output as well."""
         s = self.session
         if status is not None:
             s.expect(self, "exit status", status, lambda o: o.status(self.status_file))
-        s.expect(self, "banner line", True,
-                 lambda o: o.has_banner(self.stdout_file),
-                 shown=lambda o: o.files.get(self.stdout_file))
+        if self.stdout_file is None:
+            if stdout is not None:
+                raise ValueError("standard output went to the screen: check it there")
+        else:
+            s.expect(self, "banner line", True,
+                     lambda o: o.has_banner(self.stdout_file),
+                     shown=lambda o: o.files.get(self.stdout_file))
         if stdout is not None:
             s.expect(self, "standard output after the banner", stdout,
                      lambda o: o.after_banner(self.stdout_file))
@@ -259,13 +308,15 @@ class Batch:
         for name in names:
             self.set(name, "")
 
-    def korvel(self, args, label=None, stdin=None, screen=False, via="KORVEL"):
+    def korvel(self, args, label=None, stdin=None, screen=False, via="KORVEL", console=False):
         """Runs KORVEL with the arguments; stdin, bytes, is redirected from a file.
         With screen, the screen is cleared before and captured after the run:
         with standard output redirected, it shows what went to standard error.
+        With console, standard output stays on the screen too (screen implied).
         via names a program that runs KORVEL.COM in turn (a launcher)."""
         s = self.session
-        out = s.new_name("O", "TXT")
+        out = None if console else s.new_name("O", "TXT")
+        screen = screen or console
         status = s.new_name("S", "TXT")
         command = via + (" " + args if args else "")
         redirect = ""
@@ -275,7 +326,7 @@ class Batch:
             redirect = " <" + keys
         if screen:
             self.lines.append("cls")
-        self.lines.append("%s%s >%s" % (command, redirect, out))
+        self.lines.append(command + redirect + ("" if console else " >" + out))
         self.capture_status(status)
         screen_file = None
         if screen:
@@ -303,6 +354,23 @@ class Batch:
         self.lines.append("%s >%s" % (command, out))
         self.capture_status(status)
         return Run(s, label, command, out, status)
+
+    def type_ahead(self, keys, label="keys typed ahead"):
+        """Types the keys (see key_stuffer) into the keyboard buffer for the
+        next program that reads the console; checks that all of them fitted."""
+        s = self.session
+        program = s.new_name("K", "COM")
+        s.fixture(program, key_stuffer(keys))
+        run = self.run_program(program[:-4], label)
+        s.expect(run, "exit status (1: the keyboard buffer was full)", 0,
+                 lambda o: o.status(run.status_file))
+        return run
+
+    def keys_left(self):
+        """Captures (and takes) the keys still waiting for a reader of the console."""
+        f = self.session.new_name("L", "BIN")
+        self.lines.append("KEYSLEFT >%s" % f)
+        return f
 
     def capture_status(self, filename):
         if self.root:

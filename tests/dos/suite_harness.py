@@ -3,7 +3,7 @@ tiny probe programs only: a failure here is the test machine's, not KORVEL's."""
 
 import datetime
 
-from dosrun import Session, exit_probe
+from dosrun import CTRL_C, ENTER, F1, Session, exit_probe, key_stuffer
 
 
 def sessions(korvel):
@@ -63,6 +63,21 @@ def sessions(korvel):
                   lambda o: any(d in (o.text("DIR.TXT") or "")
                                 for d in ("31-12-1999", "12-31-1999", "1999-12-31")),
                   shown=lambda o: o.text("DIR.TXT"))
+    out.append(s)
+
+    # Keys typed ahead reach the next program that reads the console, a
+    # function key as 0 and then its scan code; the BIOS buffer holds 15.
+    s = Session("keys typed ahead", datetime.datetime(2000, 2, 29, 12), korvel)
+    b = s.main
+    b.type_ahead(["Ab", ENTER, CTRL_C, F1])
+    s.expect("probes", "KEYSLEFT after keys typed ahead", b"Ab\r\x03\x00;",
+             lambda o, f=b.keys_left(): o.files.get(f))
+    s.fixture("KFULL.COM", key_stuffer(["0123456789abcdef"]))
+    run = b.run_program("KFULL", "16 keys typed ahead")
+    s.expect(run, "exit status (1: the keyboard buffer was full)", 1,
+             lambda o: o.status(run.status_file))
+    s.expect("probes", "KEYSLEFT after 16 keys typed ahead", b"0123456789abcde",
+             lambda o, f=b.keys_left(): o.files.get(f))
     out.append(s)
 
     # SET can leave an exact number of bytes free in the root environment

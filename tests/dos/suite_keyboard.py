@@ -1,0 +1,75 @@
+"""Cflag at the console: the keys are typed ahead into the BIOS keyboard buffer
+and KORVEL reads them from the keyboard, not from a redirected file."""
+
+import datetime
+
+import expect
+from dosrun import CTRL_C, ENTER, F1, Session
+from suite_confirm import screens
+
+TODAY = datetime.date(1999, 12, 30)
+NOON = datetime.datetime.combine(TODAY, datetime.time(12))
+DIF = 3
+SHOWN = TODAY + DIF * datetime.timedelta(days=1)  # the offset crosses into 2000
+L92 = datetime.date(1992, 2, 29)
+ARGS = "TODAY C ENV 3 DIF %d" % DIF
+
+
+def stored(d):
+    return expect.batch_text({"TODAY": expect.digits(d)})
+
+
+# (label, keys, status, TODAY.BAT, dialogue on standard output, screen)
+# The screen holds what the console echoed: the typed date of the date entry
+# (read by DOS function 3Fh, which echoes), never a Y or an N (function 07h).
+ROWS = (
+    ("Y Y", ["YY"], 0, stored(SHOWN),
+     (("first", SHOWN), ("second", SHOWN)), ""),
+    # At the console a typed line ends in a lone CR. The runtime once dropped
+    # CRs and read on for the line end, swallowing the Y Y typed after the date
+    # and then waiting for more keys.
+    ("N, date, Enter, Y Y", ["N", "2/29/1992", ENTER, "YY"], 0, stored(L92),
+     (("first", SHOWN), ("entry", None), ("first", L92), ("second", L92)), "2/29/1992\n"),
+    ("Y N, date, Enter, Y Y", ["YN", "2/29/1992", ENTER, "YY"], 0, stored(L92),
+     (("first", SHOWN), ("second", SHOWN), ("entry", None), ("first", L92), ("second", L92)),
+     "2/29/1992\n"),
+    # A function key arrives as 0 and then its scan code: both are taken, so
+    # the scan code is not left for the next program.
+    ("F1", [F1], 5, b"", (("first", SHOWN),), ""),
+    ("Y F1", ["Y", F1], 5, b"", (("first", SHOWN), ("second", SHOWN)), ""),
+    # Ctrl-C is a key like any other: no break, no "^C" on the screen.
+    ("Ctrl-C", [CTRL_C], 5, b"", (("first", SHOWN),), ""),
+)
+
+
+def screen_text(dialogue):
+    """dialogue bytes as the screen shows them: rows without trailing blanks."""
+    return "\n".join(row.rstrip(" ") for row in dialogue.decode("latin-1").split("\r\n"))
+
+
+def sessions(korvel):
+    out = []
+    # One session per row: a run that waits for a key that never comes hangs
+    # its DOSBox, and only its own row should fail for it.
+    for label, keys, status, batch, dialogue, screen in ROWS:
+        s = Session("keyboard: " + label, NOON, korvel)
+        s.main.type_ahead(keys)
+        run = s.main.korvel(ARGS, label, screen=True)
+        run.expect(status=status, stdout=screens("TODAY", *dialogue), stderr=screen)
+        s.expect_file(run, "TODAY.BAT", batch)
+        s.expect(run, "keys left for the next program", b"",
+                 lambda o, f=s.main.keys_left(): o.files.get(f))
+        out.append(s)
+
+    # The whole dialogue on the screen: it is cleared before the date entry
+    # and after the typed date, so only the last confirmation stays, with no
+    # key echoed after it.
+    s = Session("keyboard: N, date, Enter, Y Y at the console", NOON, korvel)
+    s.main.type_ahead(["n", "2/29/1992", ENTER, "yy"])
+    run = s.main.korvel(ARGS, "N, date, Enter, Y Y at the console", console=True)
+    run.expect(status=0, stderr=screen_text(screens("TODAY", ("first", L92), ("second", L92))))
+    s.expect_file(run, "TODAY.BAT", stored(L92))
+    s.expect(run, "keys left for the next program", b"",
+             lambda o, f=s.main.keys_left(): o.files.get(f))
+    out.append(s)
+    return out
