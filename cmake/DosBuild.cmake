@@ -51,12 +51,15 @@ execute_process(COMMAND ${KORVEL_DOS_CXX} -print-file-name=include
 # and address carries a prefix byte in 16-bit code, so the image is kept
 # small with -Oz, register arguments, no frame pointer, no stack or data
 # alignment beyond what the 386 needs, and link-time optimisation across all
-# modules (which also drops what nothing calls).
+# modules (which also drops what nothing calls). Shrink-wrapping, which saves
+# registers only on the paths that use them, copies saves and restores onto
+# several paths; the image is smaller without it.
 set(KORVEL_DOS_CXX_FLAGS
     -m16 -march=i386 -Oz -std=c++20
     -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -fno-stack-protector -fno-use-cxa-atexit
     -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer -malign-data=abi
+    -fno-shrink-wrap
     -ffunction-sections -fdata-sections -flto
     -Wall -Wextra
     -nostdinc -isystem ${dos_gcc_include} -isystem ${KORVEL_DOS_PLATFORM}/runtime/include

@@ -60,6 +60,13 @@ char *put_text(char *p, const char *text) {
     return p;
 }
 
+// The number 0..99 as two digits; returns the place after them.
+char *put_two_digits(char *p, int16_t number) {
+    p[0] = static_cast<char>('0' + number / 10);
+    p[1] = static_cast<char>('0' + number % 10);
+    return p + 2;
+}
+
 DayNumber clamp_to_range(DayNumber n) {
     if (n < DAY_NUMBER_FIRST) return DAY_NUMBER_FIRST;
     if (n > DAY_NUMBER_LAST) return DAY_NUMBER_LAST;
@@ -68,14 +75,14 @@ DayNumber clamp_to_range(DayNumber n) {
 
 } // namespace
 
-const char *const WEEKDAY_NAMES[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                      "Thursday", "Friday", "Saturday"};
-const char *const MONTH_NAMES[12] = {"January",   "February", "March",    "April",
-                                     "May",       "June",     "July",     "August",
-                                     "September", "October",  "November", "December"};
+const char WEEKDAY_NAMES[7][NAME_BYTES] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                           "Thursday", "Friday", "Saturday"};
+const char MONTH_NAMES[12][NAME_BYTES] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
 
 // long_date_text reaches both tables through this one.
-static const char *const *const NAME_TABLES[2] = {WEEKDAY_NAMES, MONTH_NAMES};
+static const char (*const NAME_TABLES[2])[NAME_BYTES] = {WEEKDAY_NAMES, MONTH_NAMES};
 
 // Returns the day number of month/day/year, read as unsigned 16-bit numbers.
 // Exact for months 1..12 and valid days from 1 March of year -400 (year 65136
@@ -133,23 +140,16 @@ void *day_to_date(DayNumber n, void *out, int16_t form) {
         return out;
     }
 
-    // The digits MMDDYY or MMDDYYYY as one number, read out from the top.
-    int32_t modulus = (form & 1) ? 100 : 10000;
-    int32_t value = (month * modulus * 100) + day * modulus + year % modulus; // < 13000000
-    int32_t divisor = modulus * 10000;                                        // 10^6 or 10^8
-    bool slashes = form >= DATE_FORM_MM_DD_YY;
+    // MM, DD, then YY or YYYY, with slashes between them in forms 3 and 4.
+    const bool slashes = form >= DATE_FORM_MM_DD_YY;
     char *p = static_cast<char *>(out);
-    int16_t i = 0;
-    while (divisor > 1) {
-        if (slashes && (i == 2 || i == 5)) {
-            p[i] = '/';
-        } else {
-            divisor /= 10;
-            p[i] = static_cast<char>('0' + value / divisor % 10);
-        }
-        ++i;
-    }
-    p[i] = '\0'; // i is 6, 8, 8 or 10
+    p = put_two_digits(p, month);
+    if (slashes) *p++ = '/';
+    p = put_two_digits(p, day);
+    if (slashes) *p++ = '/';
+    if (!(form & 1)) p = put_two_digits(p, static_cast<int16_t>(year / 100));
+    p = put_two_digits(p, static_cast<int16_t>(year % 100));
+    *p = '\0';
     return out;
 }
 

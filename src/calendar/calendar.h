@@ -19,18 +19,21 @@ struct CalendarDate {
 
 // Forms of day_to_date; any other value behaves as DATE_FORM_RECORD.
 enum : int16_t {
-    DATE_FORM_RECORD = 0,   // fills a CalendarDate
-    DATE_FORM_MMDDYY = 1,   // 7 bytes
-    DATE_FORM_MMDDYYYY = 2, // 9 bytes
-    DATE_FORM_MM_DD_YY = 3, // 9 bytes, slashes
+    DATE_FORM_RECORD = 0,    // fills a CalendarDate
+    DATE_FORM_MMDDYY = 1,    // 7 bytes
+    DATE_FORM_MMDDYYYY = 2,  // 9 bytes
+    DATE_FORM_MM_DD_YY = 3,  // 9 bytes, slashes
     DATE_FORM_MM_DD_YYYY = 4 // 11 bytes, slashes
 };
 
 // Buffer a long date text needs (the longest text has 28 characters).
 constexpr int LONG_DATE_TEXT_SIZE = 29;
 
-extern const char *const WEEKDAY_NAMES[7]; // "Sunday" .. "Saturday"
-extern const char *const MONTH_NAMES[12];  // "January" .. "December"
+// The names in rows of NAME_BYTES, the longest ("September") with its NUL:
+// no table of pointers beside them.
+constexpr int NAME_BYTES = 10;
+extern const char WEEKDAY_NAMES[7][NAME_BYTES]; // "Sunday" .. "Saturday"
+extern const char MONTH_NAMES[12][NAME_BYTES];  // "January" .. "December"
 
 DayNumber day_number(uint16_t month, uint16_t day, uint16_t year);
 int16_t day_of_week(DayNumber n);

@@ -26,9 +26,9 @@ char *make_env_entry(const char *name, const char *value, uint32_t *length) {
     size_t value_length = strlen(value);
     char *entry = static_cast<char *>(malloc(name_length + 1 + value_length + 1));
     if (!entry) return nullptr;
-    memcpy(entry, name, name_length);
+    strcpy(entry, name);
     entry[name_length] = '=';
-    memcpy(entry + name_length + 1, value, value_length + 1);
+    strcpy(entry + name_length + 1, value);
     *length = static_cast<uint32_t>(name_length + 1 + value_length);
     return entry;
 }
@@ -36,4 +36,9 @@ char *make_env_entry(const char *name, const char *value, uint32_t *length) {
 bool env_area_spares_psp(const DosMemory &memory, EnvArea area, uint16_t psp) {
     if (area.length != 0 && psp_has_signature(memory, area.segment)) return false;
     return !areas_overlap(area.segment, area.length, psp, PSP_BYTES);
+}
+
+void write_closing_zeros(const DosMemory &memory, uint16_t segment, uint16_t offset) {
+    static const char zeros[2] = {0, 0};
+    memory.copy_to_dos(memory.context, zeros, 2, segment, offset);
 }

@@ -53,6 +53,10 @@ char *make_env_entry(const char *name, const char *value, uint32_t *length);
 // PSP signature (a program's own block) nor cover the PSP at `psp`.
 bool env_area_spares_psp(const DosMemory &memory, EnvArea area, uint16_t psp);
 
+// Two zero bytes at segment:offset: an empty string after the last one, or
+// the end of a block.
+void write_closing_zeros(const DosMemory &memory, uint16_t segment, uint16_t offset);
+
 // ---- the parent update ----
 
 struct ParentEnvLocation {

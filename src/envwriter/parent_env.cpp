@@ -90,7 +90,7 @@ uint16_t find_env_entry(const char *name, ParentEnvWork *work) {
     key[name_length + 1] = 0;
 
     uint16_t index = 0;
-    while (index < work->count && !env_begins_with(work->entries[index], key))
+    while (index < work->count && strncmp(work->entries[index], key, name_length + 1) != 0)
         ++index;
     free(key);
     return index;
@@ -113,8 +113,7 @@ void write_env_block(const DosMemory &memory, ParentEnvWork *work) {
         memory.copy_to_dos(memory.context, *entry, size, work->area.segment, at);
         at = static_cast<uint16_t>(at + size);
     }
-    memory.write_byte(memory.context, work->area.segment, at, 0);
-    memory.write_byte(memory.context, work->area.segment, static_cast<uint16_t>(at + 1), 0);
+    write_closing_zeros(memory, work->area.segment, at);
 }
 
 int16_t parent_env_set(const DosMemory &memory, const char *name, const char *value) {

@@ -66,9 +66,10 @@ void release_root_work(RootEnvWork *work) {
 }
 
 int32_t find_env_string(const char *block, uint16_t length, const char *key) {
+    size_t key_length = strlen(key);
     int32_t at = 0;
     while (at < length && block[at] != 0) {
-        if (env_begins_with(block + at, key)) return at;
+        if (strncmp(block + at, key, key_length) == 0) return at;
         at += static_cast<int32_t>(strlen(block + at)) + 1;
     }
     return -1;
@@ -120,8 +121,7 @@ int16_t put_env_entry(const DosMemory &memory, RootEnvWork *work) {
     memory.copy_to_dos(memory.context, work->entry, static_cast<uint16_t>(entry_length + 1),
                        segment, at);
     memory.write_byte(memory.context, segment, static_cast<uint16_t>(at + entry_length + 1), 0);
-    memory.write_byte(memory.context, segment, static_cast<uint16_t>(length - 1), 0);
-    memory.write_byte(memory.context, segment, static_cast<uint16_t>(length - 2), 0);
+    write_closing_zeros(memory, segment, static_cast<uint16_t>(length - 2));
     return 0;
 }
 

@@ -15,8 +15,9 @@ constexpr int16_t STATUS_STOPPED = 5;
 constexpr int LONG_DATE_BUFFER_SIZE = 30;
 static_assert(LONG_DATE_BUFFER_SIZE >= LONG_DATE_TEXT_SIZE);
 
-const char PICK_ANOTHER[] = "If you wish to pick another date, press N.\n";
-const char ANY_OTHER_KEY[] = "Any other key will cause this program to stop.\n";
+// The end of both questions.
+const char PICK_ANOTHER_OR_STOP[] = "If you wish to pick another date, press N.\n"
+                                    "Any other key will cause this program to stop.\n";
 
 // The end of input and function keys are neither Y nor N, so they stop the run.
 int16_t read_upper_key() {
@@ -31,8 +32,9 @@ DayNumber ask_for_date() {
     int day = 0;
     int year = 0;
     platform_clear_screen();
-    fputs("Please enter the date for which you wish to use data\n", stdout);
-    fputs("in the format:\n\n  mm/dd/yyyy     example: 12/31/1988\n\n", stdout);
+    fputs("Please enter the date for which you wish to use data\n"
+          "in the format:\n\n  mm/dd/yyyy     example: 12/31/1988\n\n",
+          stdout);
     fflush(stdout);
     scanf("%d/%d/%d", &month, &day, &year);
     // The line end, and whatever did not fit the format, is not the next key.
@@ -51,17 +53,14 @@ DayNumber confirm_date(DayNumber date, char *name) {
     for (;;) {
         char text[LONG_DATE_BUFFER_SIZE];
         long_date_text(date, text);
-        printf("\n\n%s will be set for %s.\n\n", name, text);
-        fputs("If you wish to continue using this date, press Y. \n", stdout);
-        fputs(PICK_ANOTHER, stdout);
-        fputs(ANY_OTHER_KEY, stdout);
+        printf("\n\n%s will be set for %s.\n\n"
+               "If you wish to continue using this date, press Y. \n%s",
+               name, text, PICK_ANOTHER_OR_STOP);
         int16_t key = read_upper_key();
         if (key == 'Y') {
-            fputs("\nYou pressed Y to use the data for\n\n", stdout);
-            printf(" %s \n\n", text);
-            fputs("Please confirm by pressing Y again.\n", stdout);
-            fputs(PICK_ANOTHER, stdout);
-            fputs(ANY_OTHER_KEY, stdout);
+            printf("\nYou pressed Y to use the data for\n\n %s \n\n"
+                   "Please confirm by pressing Y again.\n%s",
+                   text, PICK_ANOTHER_OR_STOP);
             key = read_upper_key();
             if (key == 'Y') return date;
         }

@@ -32,11 +32,6 @@ constexpr int16_t STATUS_BAD_ENVTYPE = 25;
 
 const char BANNER[] = "KORVEL  1.2 (c) KORVEL developers\n";
 
-// Indexed by day_of_week; serves the DOW match and the WDflag value.
-constexpr const char *UPPER_WEEKDAY_NAMES[7] = {
-    "SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY",
-};
-
 // Writable only because a string option is a char *; nothing writes them.
 char NO_WEEKDAY[] = "NOTDOW";
 char NO_FILE[] = "NOFILE";
@@ -55,7 +50,8 @@ struct Options {
 
 constexpr Options DEFAULT_OPTIONS = {nullptr, 0, 0, NO_WEEKDAY, 0, NO_FILE, 0, 0, ENV_PARENT};
 
-constinit Options options = DEFAULT_OPTIONS;
+// Set to DEFAULT_OPTIONS when a run starts.
+Options options;
 
 // The row order is also the order of the usage text.
 constinit ArgSpec option_table[] = {
@@ -89,13 +85,12 @@ void open_batch_file(const char *variable) {
 }
 
 // A line that did not reach the file, now or when the buffer is flushed,
-// must not end in a status that says it was stored.
+// must not end in a status that says it was stored: fclose reports a failed
+// flush as well as a failed close.
 void close_batch_file() {
     FILE *file = batch_file;
     batch_file = nullptr;
-    bool written = fflush(file) == 0;
-    if (fclose(file) != 0) written = false;
-    if (!written) batch_write_failed();
+    if (fclose(file) != 0) batch_write_failed();
 }
 
 // A process runs once, but the unit tests run many times in one process and
@@ -121,12 +116,13 @@ void check_envtype() {
 }
 
 // The index of the first weekday whose first three letters the text begins
-// with, in either case; ends the run when there is none.
+// with, in either case; ends the run when there is none. The text's NUL
+// matches no letter of a name.
 int16_t weekday_named(const char *text) {
     for (int16_t i = 0; i < 7; ++i) {
-        const char *name = UPPER_WEEKDAY_NAMES[i];
+        const char *name = WEEKDAY_NAMES[i];
         int16_t k = 0;
-        while (k < 3 && text[k] != 0 && to_upper_letter(text[k]) == name[k])
+        while (k < 3 && to_upper_letter(text[k]) == to_upper_letter(name[k]))
             ++k;
         if (k == 3) return i;
     }
@@ -139,13 +135,15 @@ DayNumber move_back_to_weekday(DayNumber date, int16_t weekday) {
     return w < weekday ? date - w + weekday - 7 : date - w + weekday;
 }
 
-// A typed date can lie outside the calendar's range, where the digits and
-// the confirmation screen show the nearest day of the range: the weekday
-// name is that day's too, so all three agree.
-const char *upper_weekday_name(DayNumber date) {
+// The upper-case weekday name into value. A typed date can lie outside the
+// calendar's range, where the digits and the confirmation screen show the
+// nearest day of the range: the weekday name is that day's too, so all three
+// agree.
+void make_weekday_name(DayNumber date, char *value) {
     if (date < DAY_NUMBER_FIRST) date = DAY_NUMBER_FIRST;
     if (date > DAY_NUMBER_LAST) date = DAY_NUMBER_LAST;
-    return UPPER_WEEKDAY_NAMES[day_of_week(date)];
+    strcpy(value, WEEKDAY_NAMES[day_of_week(date)]);
+    upper_case_name(value);
 }
 
 // MMDD, or YYMMDD with Yflag, into value (at least 7 bytes).
@@ -163,10 +161,9 @@ void make_digits(DayNumber date, char *value) {
 // The VARiable text followed by one letter; its length is bounded by
 // convert_variable_name.
 char *derived_name(char *out, char suffix) {
-    size_t length = strlen(options.variable);
-    memcpy(out, options.variable, length);
-    out[length] = suffix;
-    out[length + 1] = 0;
+    char *end = out + strlen(strcpy(out, options.variable));
+    end[0] = suffix;
+    end[1] = 0;
     return out;
 }
 
@@ -240,17 +237,17 @@ int korvel_main(char **argv) {
 
     SystemDate today = platform_today();
     DayNumber date = day_number(uint16_t(today.month), uint16_t(today.day), uint16_t(today.year));
-    if (strcmp(options.dow, "NOTDOW") != 0)
+    if (strcmp(options.dow, NO_WEEKDAY) != 0)
         date = move_back_to_weekday(date, weekday_named(options.dow));
     date += int32_t(options.difference);
     // A date typed in the dialogue replaces the date whole, offset included.
     if (options.cflag) date = confirm_date(date, options.variable);
 
-    if (strcmp(options.filename, "NOFILE") != 0) store_file_age(date);
+    if (strcmp(options.filename, NO_FILE) != 0) store_file_age(date);
 
     char value[10]; // "WEDNESDAY" is the longest
     if (options.wdflag)
-        strcpy(value, upper_weekday_name(date));
+        make_weekday_name(date, value);
     else
         make_digits(date, value);
     store_variable(options.variable, value);

@@ -27,7 +27,7 @@ constinit ArgSpec default_arg_table[] = {
 ArgSpec *const empty_table = &default_arg_table[1];
 
 struct BoolWord {
-    const char *word;
+    char word[6]; // in the row itself: no pointer and no separate text
     uint8_t minimum_length;
     uint8_t value;
 };

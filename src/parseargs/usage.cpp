@@ -10,12 +10,24 @@ int16_t usage_line_width = 72;
 
 namespace {
 
-// A keyword counts as its first WORK_SIZE - 1 characters: longer ones are
-// cut, never written past the buffers.
-constexpr int16_t WORK_SIZE = 512;
+// A keyword counts as its first KEYWORD_LIMIT characters: longer ones are cut.
+constexpr int16_t KEYWORD_LIMIT = 511;
 constexpr int16_t CONTINUATION_COLUMN = 7; // where a line begun with a tab counts from
 // Keeps the running column from wrapping on an absurdly long program name.
 constexpr size_t LONGEST_COUNTED_NAME = 0x7FFF - 7;
+
+// The capitals of the keyword, or with capitals false the whole keyword
+// lowered: written when write is true, counted always.
+int16_t keyword_part(const char *keyword, bool capitals, bool write) {
+    int16_t count = 0;
+    for (int16_t i = 0; i < KEYWORD_LIMIT && keyword[i]; ++i) {
+        char c = keyword[i];
+        if (capitals && !is_upper_letter(c)) continue;
+        if (write) fputc(capitals ? c : to_lower_letter(c), stderr);
+        ++count;
+    }
+    return count;
+}
 
 } // namespace
 
@@ -29,20 +41,13 @@ void print_usage(const ArgSpec *table) {
     for (const ArgSpec *row = table; row && row->name_char; ++row) {
         if (row->flags & SPEC_HIDDEN) continue;
 
-        // shown: the capitals; value: the keyword lowered.
-        char shown[WORK_SIZE];
-        char value[WORK_SIZE];
-        int16_t shown_length = 0;
-        int16_t value_length = 0;
-        for (const char *k = row->keyword; *k && value_length < WORK_SIZE - 1; ++k) {
-            if (is_upper_letter(*k)) shown[shown_length++] = *k;
-            value[value_length++] = to_lower_letter(*k);
-        }
-        shown[shown_length] = 0;
-        value[value_length] = 0;
-        // Without capitals the keyword is shown whole, and equals its value name.
-        const char *shown_part = shown_length ? shown : value;
-        if (!shown_length) shown_length = value_length;
+        // Shown are the capitals; the value name is the keyword lowered.
+        // Without capitals the keyword is shown whole, as its value name.
+        const char *keyword = row->keyword;
+        int16_t shown_length = keyword_part(keyword, true, false);
+        int16_t value_length = keyword_part(keyword, false, false);
+        const bool capitals = shown_length != 0;
+        if (!capitals) shown_length = value_length;
 
         bool positional = row->name_char == ' ';
         bool flag = row->converter == convert_bool;
@@ -67,10 +72,14 @@ void print_usage(const ArgSpec *table) {
 
         if (optional) fputc('[', stderr);
         if (!positional) {
-            fputs(shown_part, stderr);
+            keyword_part(keyword, capitals, true);
             if (!flag) fputc(' ', stderr);
         }
-        if (positional || !flag) fprintf(stderr, "<%s>", value);
+        if (positional || !flag) {
+            fputc('<', stderr);
+            keyword_part(keyword, false, true);
+            fputc('>', stderr);
+        }
         if (optional) fputc(']', stderr);
         if (list) fputs("...", stderr);
     }

@@ -1,6 +1,7 @@
 // Texts, memory blocks and error texts against the host C library.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <random>
@@ -73,21 +74,14 @@ TEST(Memory, CopiesMovesAndFills) {
     }
 }
 
-TEST(ErrorText, HostTextsForTheNumbersThatOccur) {
-    for (int number :
-         {0, rt::ERROR_NO_ENTRY, rt::ERROR_IO, rt::ERROR_BAD_HANDLE, rt::ERROR_NO_MEMORY,
-          rt::ERROR_ACCESS, rt::ERROR_INVALID, rt::ERROR_TOO_MANY_OPEN, rt::ERROR_RANGE})
-        EXPECT_STREQ(rt::error_text(number), std::strerror(number)) << number;
+// The program prints only the range error: it has the host's text, and every
+// other number, 0 and the ones the runtime sets included, one fixed text.
+TEST(ErrorText, HostTextForTheRangeErrorOnly) {
+    EXPECT_STREQ(rt::error_text(rt::ERROR_RANGE), std::strerror(ERANGE));
     EXPECT_STREQ(rt::error_text(rt::ERROR_RANGE), "Numerical result out of range");
-}
-
-TEST(ErrorText, UnknownNumbersAsTheHostWritesThem) {
-    for (int number : {200, 4096, 1000000, INT_MAX, -1, -34, INT_MIN})
-        EXPECT_STREQ(rt::error_text(number), std::strerror(number)) << number;
-    // Numbers the host knows and the runtime does not.
-    EXPECT_STREQ(rt::error_text(1), "Unknown error 1");
-    EXPECT_STREQ(rt::error_text(256 + rt::ERROR_RANGE), "Unknown error 290")
-        << "the table holds bytes; a larger number must not match its low byte";
+    for (int number : {0, 1, rt::ERROR_IO, rt::ERROR_NO_MEMORY, rt::ERROR_INVALID, 200, INT_MAX, -1,
+                       -34, INT_MIN, 256 + rt::ERROR_RANGE})
+        EXPECT_STREQ(rt::error_text(number), "Unknown error") << number;
 }
 
 } // namespace

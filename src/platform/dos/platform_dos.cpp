@@ -62,9 +62,10 @@ FileDateResult platform_file_date(const char *path, uint16_t *packed_date) {
 int16_t platform_read_key() {
     fflush(stdout); // the prompt must be on the screen before the wait
     if (!is_console(dos::STDIN_HANDLE, DEVICE_CONSOLE_INPUT)) {
-        // Through the stream, so bytes that the date entry left are seen in order.
-        int c = getchar();
-        return c == EOF ? KEY_END_OF_INPUT : static_cast<int16_t>(c & 0xFF);
+        // Through the stream, so bytes that the date entry left are seen in
+        // order. getchar gives 0..255, or EOF, which is KEY_END_OF_INPUT.
+        static_assert(EOF == KEY_END_OF_INPUT);
+        return static_cast<int16_t>(getchar());
     }
     uint8_t key = direct_console_input();
     if (key == 0x00 || key == 0xE0) {

@@ -27,8 +27,8 @@ constexpr int ERROR_RANGE = 34;         // ERANGE
 // The error number (errno of the DOS build).
 extern int error_number;
 
-// The text for an error number: a fixed text for the numbers above and 0,
-// otherwise "Unknown error N" in a static buffer that the next call reuses.
+// The text for an error number: the host's text for ERROR_RANGE, the only
+// number the program can print, and "Unknown error" for every other one.
 const char *error_text(int number);
 
 // --- strings and memory, as their C namesakes ---
@@ -61,10 +61,10 @@ struct Sink {
     void (*put)(Sink *sink, char c);
 };
 
-// printf's conversions %d %i %u %x %X %c %s with the flags "-" and "0", a
-// width and the length l, and %%. At any other conversion the rest of the
-// format is written as it stands and no further argument is read. Returns
-// the count of characters handed to the sink.
+// printf's conversions %s and %c, and %%, without flags, widths or
+// precisions: what the program's formats use. At anything else after a "%"
+// the rest of the format is written as it stands and no further argument is
+// read. Returns the count of characters handed to the sink.
 int vformat(Sink *sink, const char *format, va_list args);
 
 // --- formatted input ---
@@ -108,11 +108,13 @@ extern Stream standard_input, standard_output, standard_error;
 
 // fopen for mode "w" (created or emptied, text): one file at a time.
 Stream *stream_open(const char *path, const char *mode);
-// fclose, fflush (null: every output stream), ferror. A stream that ever
-// failed to write makes fflush and fclose return END_OF_FILE with
-// error_number = ERROR_IO, so a lost line is never reported as success.
+// fclose, fflush, ferror; stream_flush_all is fflush(NULL), every stream
+// that can hold output. A stream that ever failed to write makes fflush and
+// fclose return END_OF_FILE with error_number = ERROR_IO, so a lost line is
+// never reported as success.
 int stream_close(Stream *stream);
 int stream_flush(Stream *stream);
+int stream_flush_all();
 int stream_error(Stream *stream);
 // fputc, fputs, vfprintf: "\n" goes out as CR LF.
 int stream_put(int c, Stream *stream);

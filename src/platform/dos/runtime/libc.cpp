@@ -94,8 +94,10 @@ int fclose(FILE *stream) {
     return rt::stream_close(stream);
 }
 
+// The null stream is told apart here, so that a program that never flushes
+// every stream does not carry the code for it.
 int fflush(FILE *stream) {
-    return rt::stream_flush(stream);
+    return stream ? rt::stream_flush(stream) : rt::stream_flush_all();
 }
 
 int ferror(FILE *stream) {

@@ -20,11 +20,11 @@ constexpr int NOT_READ = -2;
 // so that each byte is taken from the source only when a directive needs it.
 struct Input {
     Source *source;
-    int c;
+    int16_t c; // a byte, END_OF_FILE or NOT_READ
 };
 
 int peek(Input *in) {
-    if (in->c == NOT_READ) in->c = source_get(in->source);
+    if (in->c == NOT_READ) in->c = int16_t(source_get(in->source));
     return in->c;
 }
 

@@ -1,7 +1,7 @@
 // Text streams over DOS handles. Output is buffered and goes out as CR LF
 // at each "\n"; input is read one byte at a time so that nothing is taken
 // from DOS before it is needed (keys read directly afterwards must still be
-// there), and carriage returns are dropped.
+// there), and a line ends at CR LF or at a lone CR.
 #include "platform/dos/runtime/core.h"
 #include "platform/dos/runtime/dos_io.h"
 
@@ -75,13 +75,6 @@ char file_buffer[STREAM_BUFFER_SIZE];
 
 constinit Stream file_stream = stream_on(CLOSED, 0, file_buffer);
 
-// fflush(NULL): every stream that can hold output.
-int flush_all() {
-    int result = stream_flush(&standard_output) | stream_flush(&standard_error);
-    if (file_stream.handle != CLOSED) result |= stream_flush(&file_stream);
-    return result;
-}
-
 } // namespace
 
 constinit Stream standard_input = stream_on(dos::STDIN_HANDLE, STREAM_EACH_CALL, input_buffer);
@@ -109,7 +102,6 @@ Stream *stream_open(const char *path, const char *mode) {
 }
 
 int stream_flush(Stream *stream) {
-    if (!stream) return flush_all();
     uint8_t count = stream->count;
     stream->count = 0;
     if (count != 0 && dos::write(uint16_t(stream->handle), stream->buffer, count) != count)
@@ -119,6 +111,12 @@ int stream_flush(Stream *stream) {
         return END_OF_FILE;
     }
     return 0;
+}
+
+int stream_flush_all() {
+    int result = stream_flush(&standard_output) | stream_flush(&standard_error);
+    if (file_stream.handle != CLOSED) result |= stream_flush(&file_stream);
+    return result;
 }
 
 int stream_close(Stream *stream) {

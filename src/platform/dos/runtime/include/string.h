@@ -18,7 +18,7 @@ void *memmove(void *to, const void *from, size_t n);
 void *memset(void *to, int c, size_t n);
 int memcmp(const void *a, const void *b, size_t n);
 
-// The text for an error number; "Unknown error N" for a number without one.
+// The text for an error number: ERANGE's, or "Unknown error" for any other.
 char *strerror(int number);
 
 } // extern "C"
