@@ -19,7 +19,7 @@ touch -d 'yesterday 09:30' "$work/REPORT.TXT"
 # the weekday's name, and whether REPORT.TXT is older than today.
 cat > "$work/DEMO.BAT" <<'BAT'
 @echo off
-KORVEL TODAY Y SVAR 7 FILE REPORT.TXT > NUL
+KORVEL TODAY Y SVAR 7 FILE REPORT.TXT > RUN.TXT
 KORVEL MONDAY DOW MON > NUL
 KORVEL DAY WD > NUL
 KORVEL LATER DIF 30 ENV 3 > NUL
@@ -47,6 +47,8 @@ echo "DEMO.BAT, run by KORVEL.COM in DOSBox on $(date +'%A %d %B %Y'):"
 sed 's/^/    /' "$work/DEMO.BAT"
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf "$work/dosbox.conf" \
     -c "mount c $work" -c "c:" -c "call DEMO.BAT" -c exit >/dev/null 2>&1 </dev/null
+echo "What KORVEL.COM printed on its first run:"
+tr -d '\r' < "$work/RUN.TXT" | sed 's/^/    /'
 echo "The variables the batch file saw:"
 tr -d '\r' < "$work/VARS.TXT" | sed 's/^/    /'
 echo "LATER.BAT, written with ENV 3:"
