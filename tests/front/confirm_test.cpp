@@ -2,6 +2,7 @@
 // file put in place of standard input, the whole transcript byte for byte.
 #include <stdio.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct Dialogue {
     std::vector<std::string> transcript;
     int clears;
 };
+
+// A case shows as its label in the test log.
+void PrintTo(const Dialogue &c, std::ostream *os) { *os << c.label; }
 
 // The date first shown: Monday 10 June 1991.
 const std::string SHOWN = "Monday June 10, 1991";
@@ -222,6 +226,9 @@ struct RunDialogue {
     std::string out; // after the banner
     std::string batch;
 };
+
+// A case shows as its label in the test log.
+void PrintTo(const RunDialogue &c, std::ostream *os) { *os << c.label; }
 
 const RunDialogue RUN_DIALOGUES[] = {
     {"accepted with the offset", "YY", "", 0,

@@ -1,6 +1,7 @@
 // With DOS memory, as KORVEL.COM has it, ENVtype 1 and 2 hand each variable
 // to the environment writers: upper-cased, in the run's order, no batch file.
 // Here the memory is an image of nested interpreters.
+#include <ostream>
 #include <string>
 
 #include "front_support.h"
@@ -20,6 +21,9 @@ struct WriterCase {
     int16_t status;
     std::string err;
 };
+
+// A case shows as its label in the test log.
+void PrintTo(const WriterCase &c, std::ostream *os) { *os << c.label; }
 
 const WriterCase WRITER_CASES[] = {
     {"parent", "1", 8, "PATH=C:\\DOS|TODAYF=SAME|TODAY=0605|TODAY2=0606|||", ROOT_TEXT, 0, ""},

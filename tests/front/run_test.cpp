@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct StoreCase {
     std::string batch;                                 // the bytes of today.bat
     std::optional<uint16_t> file_stamp = std::nullopt; // FILE x.txt has this DOS date
 };
+
+// A case shows as its label in the test log.
+void PrintTo(const StoreCase &c, std::ostream *os) { *os << c.label; }
 
 const StoreCase STORE_CASES[] = {
     // the worked example: Monday 3 June and a week later
@@ -147,6 +151,9 @@ struct FailCase {
     BatchAfter batch;
     FileDateResult file_result = FILE_DATE_CANNOT_OPEN;
 };
+
+// A case shows as its label in the test log.
+void PrintTo(const FailCase &c, std::ostream *os) { *os << c.label; }
 
 const std::string NO_DOS_MEMORY =
     "ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n";
