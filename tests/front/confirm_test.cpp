@@ -47,7 +47,9 @@ struct Dialogue {
 };
 
 // A case shows as its label in the test log.
-void PrintTo(const Dialogue &c, std::ostream *os) { *os << c.label; }
+void PrintTo(const Dialogue &c, std::ostream *os) {
+    *os << c.label;
+}
 
 // The date first shown: Monday 10 June 1991.
 const std::string SHOWN = "Monday June 10, 1991";
@@ -228,7 +230,9 @@ struct RunDialogue {
 };
 
 // A case shows as its label in the test log.
-void PrintTo(const RunDialogue &c, std::ostream *os) { *os << c.label; }
+void PrintTo(const RunDialogue &c, std::ostream *os) {
+    *os << c.label;
+}
 
 const RunDialogue RUN_DIALOGUES[] = {
     {"accepted with the offset", "YY", "", 0,

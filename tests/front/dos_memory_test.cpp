@@ -23,7 +23,9 @@ struct WriterCase {
 };
 
 // A case shows as its label in the test log.
-void PrintTo(const WriterCase &c, std::ostream *os) { *os << c.label; }
+void PrintTo(const WriterCase &c, std::ostream *os) {
+    *os << c.label;
+}
 
 const WriterCase WRITER_CASES[] = {
     {"parent", "1", 8, "PATH=C:\\DOS|TODAYF=SAME|TODAY=0605|TODAY2=0606|||", ROOT_TEXT, 0, ""},

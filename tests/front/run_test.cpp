@@ -40,7 +40,9 @@ struct StoreCase {
 };
 
 // A case shows as its label in the test log.
-void PrintTo(const StoreCase &c, std::ostream *os) { *os << c.label; }
+void PrintTo(const StoreCase &c, std::ostream *os) {
+    *os << c.label;
+}
 
 const StoreCase STORE_CASES[] = {
     // the worked example: Monday 3 June and a week later
@@ -153,7 +155,9 @@ struct FailCase {
 };
 
 // A case shows as its label in the test log.
-void PrintTo(const FailCase &c, std::ostream *os) { *os << c.label; }
+void PrintTo(const FailCase &c, std::ostream *os) {
+    *os << c.label;
+}
 
 const std::string NO_DOS_MEMORY =
     "ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n";

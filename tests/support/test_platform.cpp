@@ -7,9 +7,13 @@ TestPlatform &test_platform() {
     return platform;
 }
 
-void reset_test_platform() { test_platform() = TestPlatform{}; }
+void reset_test_platform() {
+    test_platform() = TestPlatform{};
+}
 
-SystemDate platform_today() { return test_platform().today; }
+SystemDate platform_today() {
+    return test_platform().today;
+}
 
 FileDateResult platform_file_date(const char *path, uint16_t *packed_date) {
     TestPlatform &p = test_platform();
@@ -24,7 +28,9 @@ int16_t platform_read_key() {
     return static_cast<unsigned char>(p.keys[p.keys_read++]);
 }
 
-void platform_clear_screen() { ++test_platform().clear_screen_calls; }
+void platform_clear_screen() {
+    ++test_platform().clear_screen_calls;
+}
 
 void platform_exit(int16_t status) {
     fflush(stdout);
@@ -32,4 +38,6 @@ void platform_exit(int16_t status) {
     throw ProcessExit{status};
 }
 
-const DosMemory *platform_dos_memory() { return test_platform().memory; }
+const DosMemory *platform_dos_memory() {
+    return test_platform().memory;
+}
