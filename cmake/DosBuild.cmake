@@ -8,7 +8,7 @@ set(KORVEL_DOS_LIBRARIES korvel_calendar korvel_parseargs korvel_dosmem korvel_e
 set(KORVEL_DOS_SRC ${PROJECT_SOURCE_DIR}/src)
 set(KORVEL_DOS_PLATFORM ${KORVEL_DOS_SRC}/platform/dos)
 
-# While modules are still missing the host build goes on without KORVEL.COM.
+# Every module goes into KORVEL.COM; one that is missing is a broken tree.
 set(dos_missing "")
 foreach(library ${KORVEL_DOS_LIBRARIES})
   if(NOT TARGET ${library})
@@ -23,8 +23,7 @@ if(NOT dos_runtime_sources)
 endif()
 if(dos_missing)
   list(JOIN dos_missing ", " dos_missing)
-  message(STATUS "KORVEL.COM is not built: missing ${dos_missing}")
-  return()
+  message(FATAL_ERROR "KORVEL.COM cannot be built: missing ${dos_missing}")
 endif()
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
