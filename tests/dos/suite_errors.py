@@ -91,4 +91,11 @@ def sessions(korvel):
     s.fixture("BLOCKED.BAT", None)
     b.korvel_stores("blocked ENV 3", "BLOCKED", {}, "batch file name taken by a folder",
                     status=16, stderr="Cannot write batch file blocked.bat\n")
+
+    # Regression: DOS opens the device for CON.BAT, NUL.BAT, LPT1.BAT; the set
+    # line went to the screen or nowhere and the run still ended with 0.
+    for device in ("con", "NUL", "Lpt1"):
+        b.korvel_stores(device + " ENV 3", device.upper(), {},
+                        "batch file name that DOS takes for a device", status=16,
+                        stderr="Cannot write batch file %s.bat\n" % device)
     return [s]

@@ -76,6 +76,12 @@ int32_t close(uint16_t handle) {
     return state.close_fails ? -1 : 0;
 }
 
+bool is_device(uint16_t handle) {
+    if (handle <= dos::STDERR_HANDLE) return true;
+    size_t index = size_t(handle) - FIRST_FILE_HANDLE;
+    return index < state.handle_paths.size() && state.devices.count(state.handle_paths[index]) != 0;
+}
+
 void terminate(uint8_t status) {
     throw FakeTerminate{status};
 }

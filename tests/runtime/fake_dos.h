@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct FakeDos {
     std::vector<std::string> handle_paths;    // handle 5 + i names handle_paths[i]
     std::vector<bool> handle_open;
     bool create_fails = false;
+    std::set<std::string> devices; // names that DOS opens as devices, not files
     bool close_fails = false;
 
     long write_room = -1;     // bytes the disk still takes, -1 for no limit

@@ -107,6 +107,12 @@ TEST_F(Streams, OpenRefusals) {
     EXPECT_EQ(rt::error_number, rt::ERROR_ACCESS);
     fake_dos().create_fails = false;
 
+    // A device name gives the device, not a file: refused, the handle closed.
+    fake_dos().devices.insert("CON.bat");
+    EXPECT_EQ(rt::stream_open("CON.bat", "w"), nullptr);
+    EXPECT_EQ(rt::error_number, rt::ERROR_ACCESS);
+    EXPECT_FALSE(fake_dos().handle_open.back());
+
     rt::Stream *file = rt::stream_open("A.bat", "w");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(rt::stream_open("B.bat", "w"), nullptr) << "one file at a time";

@@ -88,6 +88,12 @@ Stream *stream_open(const char *path, const char *mode) {
         if (file_stream.handle == CLOSED) {
             error = ERROR_ACCESS;
             int32_t handle = dos::create(path);
+            // DOS opens a device for a name such as CON.BAT or NUL.BAT: what
+            // is written there is not kept, so it is no file to write.
+            if (handle >= 0 && dos::is_device(uint16_t(handle))) {
+                dos::close(uint16_t(handle));
+                handle = -1;
+            }
             if (handle >= 0) {
                 // A closed stream has nothing buffered: its last flush emptied it.
                 file_stream.handle = int16_t(handle);
