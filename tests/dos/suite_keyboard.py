@@ -15,6 +15,13 @@ L92 = datetime.date(1992, 2, 29)
 ARGS = "TODAY C ENV 3 DIF %d" % DIF
 
 
+# Paints the whole 80 x 25 screen white on blue (attribute 1Fh) from the top
+# left corner, where the cursor is after CLS.
+#   mov ax,0920h / mov bx,001Fh / mov cx,2000 / int 10h / mov ax,4C00h / int 21h
+COLOUR_ATTRIBUTE = 0x1F
+COLOUR_PROBE = bytes.fromhex("b82009bb1f00b9d007cd10b8004ccd21")
+
+
 def stored(d):
     return expect.batch_text({"TODAY": expect.digits(d)})
 
@@ -71,5 +78,19 @@ def sessions(korvel):
     s.expect_file(run, "TODAY.BAT", stored(L92))
     s.expect(run, "keys left for the next program", b"",
              lambda o, f=s.main.keys_left(): o.files.get(f))
+    out.append(s)
+
+    # The cleared screen keeps its colours: the window is blanked in the
+    # attribute under the cursor. It was once always 07h (grey on black).
+    s = Session("keyboard: the cleared screen keeps its colours", NOON, korvel)
+    s.fixture("COLOUR.COM", COLOUR_PROBE)
+    s.fixture("COLOURED.BAT", b"COLOUR\r\nKORVEL %1 %2 %3 %4 %5 %6 %7\r\n")
+    s.main.type_ahead(["n", "2/29/1992", ENTER, "yy"])
+    run = s.main.korvel(ARGS, "N, date, Enter, Y Y on a coloured screen", console=True,
+                        via="call COLOURED")
+    run.expect(status=0)
+    s.expect_file(run, "TODAY.BAT", stored(L92))
+    s.expect(run, "attributes of the screen after the dialogue", {COLOUR_ATTRIBUTE},
+             lambda o: set((o.files.get(run.screen_file) or b"")[3::2]) or None)
     out.append(s)
     return out

@@ -15,7 +15,6 @@ constexpr uint16_t BIOS_LAST_ROW = 0x84;
 constexpr uint16_t BIOS_COLUMNS = 0x4A;
 constexpr uint8_t DEFAULT_LAST_ROW = 24;
 constexpr uint8_t DEFAULT_COLUMNS = 80;
-constexpr uint8_t BLANK_ATTRIBUTE = 0x07;
 
 // True when the handle is the console in the given direction (a file, NUL
 // or a serial port is not).
@@ -85,6 +84,15 @@ void platform_clear_screen() {
     uint8_t columns = far_read_byte(BIOS_DATA_SEGMENT, BIOS_COLUMNS);
     if (columns == 0) columns = DEFAULT_COLUMNS;
     uint16_t bottom_right = static_cast<uint16_t>(last_row << 8 | (columns - 1));
+    // Blank in the attribute already under the cursor (function 08h gives
+    // it in AH), so a coloured screen keeps its colours.
+    uint16_t cell = 0x0800;
+    asm volatile("pushl %%ebp\n\t"
+                 "int $0x10\n\t"
+                 "popl %%ebp"
+                 : "+a"(cell)
+                 : "b"(static_cast<uint16_t>(0))
+                 : "cc");
     // Some BIOSes lose BP and DS in the scroll call.
     asm volatile("pushl %%ebp\n\t"
                  "pushw %%ds\n\t"
@@ -92,9 +100,8 @@ void platform_clear_screen() {
                  "popw %%ds\n\t"
                  "popl %%ebp"
                  :
-                 : "a"(static_cast<uint16_t>(0x0600)),
-                   "b"(static_cast<uint16_t>(BLANK_ATTRIBUTE << 8)), "c"(static_cast<uint16_t>(0)),
-                   "d"(bottom_right)
+                 : "a"(static_cast<uint16_t>(0x0600)), "b"(static_cast<uint16_t>(cell & 0xFF00)),
+                   "c"(static_cast<uint16_t>(0)), "d"(bottom_right)
                  : "memory", "cc");
     asm volatile("pushl %%ebp\n\t"
                  "int $0x10\n\t"
