@@ -8,6 +8,7 @@
 #include "dosmem/layout.h"
 #include "envwriter/env_steps.h"
 #include "envwriter/envwriter.h"
+#include "parseargs/letter_case.h"
 #include "platform/platform.h"
 
 namespace {
@@ -15,10 +16,6 @@ namespace {
 [[noreturn]] void give_up(ParentEnvWork *work, const char *message, int16_t status) {
     release_parent_work(work);
     fatal_exit(message, status);
-}
-
-char upper_letter(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 } // namespace
@@ -85,7 +82,7 @@ uint16_t find_env_entry(const char *name, ParentEnvWork *work) {
     char *key = static_cast<char *>(malloc(name_length + 2));
     if (!key) give_up(work, ENV_MSG_OUT_OF_MEMORY, ENV_STATUS_OUT_OF_MEMORY);
     for (size_t i = 0; i < name_length; ++i)
-        key[i] = upper_letter(name[i]);
+        key[i] = to_upper_letter(name[i]);
     key[name_length] = '=';
     key[name_length + 1] = 0;
 

@@ -1,5 +1,6 @@
-// Case changes of this module: only A-Z and a-z change; digits, punctuation
-// and the bytes 128-255 are never touched.
+// The program's one rule for case changes (parser, names, environment keys):
+// only A-Z and a-z change; digits, punctuation and the bytes 128-255 are
+// never touched.
 #pragma once
 
 inline bool is_upper_letter(char c) {
