@@ -32,20 +32,10 @@ echo DAY=%DAY%>> VARS.TXT
 echo LATER=%LATER%>> VARS.TXT
 BAT
 
-cat > "$work/dosbox.conf" <<'CONF'
-[sdl]
-output=surface
-[cpu]
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-CONF
 
 echo "DEMO.BAT, run by KORVEL.COM in DOSBox on $(date +'%A %d %B %Y'):"
 sed 's/^/    /' "$work/DEMO.BAT"
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf "$work/dosbox.conf" \
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf tests/dos/dosbox.conf \
     -c "mount c $work" -c "c:" -c "call DEMO.BAT" -c exit >/dev/null 2>&1 </dev/null
 echo "What KORVEL.COM printed on its first run:"
 tr -d '\r' < "$work/RUN.TXT" | sed 's/^/    /'

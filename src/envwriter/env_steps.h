@@ -5,16 +5,17 @@
 #include <stdint.h>
 
 #include "dosmem/dosmem.h"
+#include "platform/exit_status.h"
 
 // Exit statuses and messages, written to standard error unchanged.
-constexpr int16_t ENV_STATUS_OUT_OF_MEMORY = 1;
-constexpr int16_t ENV_STATUS_NOT_FOUND = 2;
-constexpr int16_t ENV_STATUS_OVERFLOW = 4;
-constexpr int16_t ENV_STATUS_NO_COPY = 5;
-constexpr int16_t ENV_STATUS_DAMAGED = 6;
-constexpr int16_t ENV_STATUS_NO_SPACE = 7;
-constexpr int16_t ENV_STATUS_NO_ROOT = 8;
-constexpr int16_t ENV_STATUS_NAME_TOO_LONG = 9;
+constexpr int16_t ENV_STATUS_OUT_OF_MEMORY = STATUS_OUT_OF_MEMORY;
+constexpr int16_t ENV_STATUS_NOT_FOUND = STATUS_NO_PARENT_ENV;
+constexpr int16_t ENV_STATUS_OVERFLOW = STATUS_PARENT_OVERFLOW;
+constexpr int16_t ENV_STATUS_NO_COPY = STATUS_NO_ENV_COPY;
+constexpr int16_t ENV_STATUS_DAMAGED = STATUS_ENV_DAMAGED;
+constexpr int16_t ENV_STATUS_NO_SPACE = STATUS_ROOT_NO_SPACE;
+constexpr int16_t ENV_STATUS_NO_ROOT = STATUS_NO_ROOT_ENV;
+constexpr int16_t ENV_STATUS_NAME_TOO_LONG = STATUS_NAME_TOO_LONG;
 
 inline constexpr char ENV_MSG_OUT_OF_MEMORY[] = "Out of memory";
 inline constexpr char ENV_MSG_NOT_FOUND[] = "Cannot locate environment\n";

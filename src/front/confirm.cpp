@@ -5,11 +5,10 @@
 
 #include "calendar/calendar.h"
 #include "front/front.h"
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr int16_t STATUS_STOPPED = 5;
 
 // Holds the longest long date text with room to spare.
 constexpr int LONG_DATE_BUFFER_SIZE = 30;

@@ -10,6 +10,7 @@
 #include "parseargs/letter_case.h"
 #include "parseargs/parseargs.h"
 #include "parseargs/syserr.h"
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 
 // The batch file must hold CR LF line ends. An MS-DOS text stream writes "\n"
@@ -22,13 +23,6 @@
 #endif
 
 namespace {
-
-constexpr int16_t STATUS_BAD_WEEKDAY = 2;
-constexpr int16_t STATUS_NO_DOS_MEMORY = 3;
-constexpr int16_t STATUS_CANNOT_OPEN_FILE = 15;
-constexpr int16_t STATUS_CANNOT_WRITE_BATCH = 16;
-constexpr int16_t STATUS_NO_FILE_DATE = 17;
-constexpr int16_t STATUS_BAD_ENVTYPE = 25;
 
 const char BANNER[] = "KORVEL  1.2 (c) KORVEL developers\n";
 

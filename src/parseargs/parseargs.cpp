@@ -9,13 +9,12 @@
 
 #include "parseargs/letter_case.h"
 #include "parseargs/syserr.h"
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 
 const char *program_name = nullptr;
 
 namespace {
-
-constexpr int16_t ARGUMENT_ERROR_STATUS = 20;
 
 // Searched after the program's table. Its ending row doubles as the empty
 // table that stands in for a null one. Writable only because converters take
@@ -242,7 +241,7 @@ void parse_arguments(char **argv, ArgSpec *table) {
     }
     if (failed) {
         print_usage(table);
-        platform_exit(ARGUMENT_ERROR_STATUS);
+        platform_exit(STATUS_ARGUMENT_ERROR);
     }
     reverse_lists(table);
 }

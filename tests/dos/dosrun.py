@@ -153,16 +153,8 @@ STATUS_BAT = "STATUS.BAT"
 DONE_FILE = "DONE.TXT"
 BANNER_START = b"KORVEL  1.2 "
 
-DOSBOX_CONF = """\
-[sdl]
-output=surface
-[cpu]
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-"""
+# The one configuration that the demo uses too.
+DOSBOX_CONF_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox.conf")
 
 TIMEOUT = float(os.environ.get("KORVEL_DOS_TIMEOUT", "60"))
 KEEP = os.environ.get("KORVEL_DOS_KEEP") == "1"
@@ -616,9 +608,7 @@ class Session:
             if mtime is not None:
                 stamp = time.mktime(mtime.timetuple())
                 os.utime(path, (stamp, stamp))
-        conf = os.path.join(base, "dosbox.conf")
-        with open(conf, "w") as f:
-            f.write(DOSBOX_CONF)
+        conf = DOSBOX_CONF_PATH
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=base)
         command = ["faketime", self.when.strftime("%Y-%m-%d %H:%M:%S"), "dosbox",
                    "-conf", conf, "-c", "mount c " + drive, "-c", "c:",

@@ -13,6 +13,7 @@
 #include "platform/dos/far.h"
 #include "platform/dos/runtime/dos_io.h"
 #include "platform/dos/runtime/rt.h"
+#include "platform/exit_status.h"
 
 // The linker script puts these at the program's own PSP (offset 0), at the
 // start and end of .bss and at the end of the heap.
@@ -33,7 +34,6 @@ constexpr uint16_t PATH_CAPACITY = 128;
 constexpr uint16_t ENVIRONMENT_LIMIT = 0x8000; // DOS keeps environments below 32 KB
 constexpr uint16_t SEGMENT_PARAGRAPHS = 0x1000;
 
-constexpr uint8_t STATUS_NO_MEMORY = 18;
 constexpr char NO_MEMORY_MESSAGE[] = "Not enough memory to run KORVEL\r\n";
 
 uint16_t psp_segment;
@@ -128,7 +128,7 @@ extern "C" [[noreturn]] void dos_start() {
     // program's memory: nothing is stored before this check.
     if (static_cast<uint16_t>(psp_word(PSP_MEMORY_TOP) - segment) < SEGMENT_PARAGRAPHS) {
         dos::write(dos::STDERR_HANDLE, NO_MEMORY_MESSAGE, sizeof NO_MEMORY_MESSAGE - 1);
-        dos::terminate(STATUS_NO_MEMORY);
+        dos::terminate(STATUS_NO_MEMORY_TO_RUN);
     }
     clear_static_storage();
     psp_segment = segment;
