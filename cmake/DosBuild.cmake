@@ -4,27 +4,8 @@
 # the flags below only, so no host flag (warnings, sanitizers, build type)
 # reaches the 16-bit code.
 
-set(KORVEL_DOS_LIBRARIES korvel_calendar korvel_parseargs korvel_dosmem korvel_envwriter korvel_front)
 set(KORVEL_DOS_SRC ${PROJECT_SOURCE_DIR}/src)
 set(KORVEL_DOS_PLATFORM ${KORVEL_DOS_SRC}/platform/dos)
-
-# Every module goes into KORVEL.COM; one that is missing is a broken tree.
-set(dos_missing "")
-foreach(library ${KORVEL_DOS_LIBRARIES})
-  if(NOT TARGET ${library})
-    list(APPEND dos_missing ${library})
-  endif()
-endforeach()
-file(GLOB dos_runtime_sources CONFIGURE_DEPENDS ${KORVEL_DOS_PLATFORM}/runtime/*.cpp)
-# Host-test doubles of the runtime's DOS calls stay out of the image.
-list(FILTER dos_runtime_sources EXCLUDE REGEX "/[^/]*(host|posix|fake|test)[^/]*\\.cpp$")
-if(NOT dos_runtime_sources)
-  list(APPEND dos_missing "the C runtime (src/platform/dos/runtime)")
-endif()
-if(dos_missing)
-  list(JOIN dos_missing ", " dos_missing)
-  message(FATAL_ERROR "KORVEL.COM cannot be built: missing ${dos_missing}")
-endif()
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(KORVEL_DOS_CXX ${CMAKE_CXX_COMPILER})
@@ -64,31 +45,9 @@ set(KORVEL_DOS_CXX_FLAGS
     -nostdinc -isystem ${dos_gcc_include} -isystem ${KORVEL_DOS_PLATFORM}/runtime/include
     -I ${KORVEL_DOS_SRC})
 
-# The modules' sources, as the host libraries list them.
-set(dos_sources "")
-foreach(library ${KORVEL_DOS_LIBRARIES})
-  get_target_property(library_sources ${library} SOURCES)
-  get_target_property(library_dir ${library} SOURCE_DIR)
-  foreach(source ${library_sources})
-    if(source MATCHES "\\$<")
-      continue()
-    endif()
-    if(NOT IS_ABSOLUTE ${source})
-      set(source ${library_dir}/${source})
-    endif()
-    if(source MATCHES "\\.(cpp|cc|S)$" AND NOT source MATCHES "/platform/host/")
-      list(APPEND dos_sources ${source})
-    endif()
-  endforeach()
-endforeach()
-# main() may live with the korvel executable rather than in the library.
-if(EXISTS ${KORVEL_DOS_SRC}/front/main.cpp)
-  list(APPEND dos_sources ${KORVEL_DOS_SRC}/front/main.cpp)
-endif()
-file(GLOB dos_platform_sources CONFIGURE_DEPENDS ${KORVEL_DOS_PLATFORM}/*.cpp ${KORVEL_DOS_PLATFORM}/*.S)
-list(APPEND dos_sources ${KORVEL_DOS_SRC}/dosmem/real_memory.cpp ${KORVEL_FATAL_SOURCE}
-     ${dos_platform_sources} ${dos_runtime_sources})
-list(REMOVE_DUPLICATES dos_sources)
+# Every source the modules and the DOS platform declared (korvel_module and
+# korvel_program_sources in cmake/Targets.cmake).
+get_property(dos_sources GLOBAL PROPERTY KORVEL_PROGRAM_SOURCES)
 
 set(dos_dir ${CMAKE_BINARY_DIR}/dos)
 set(dos_objects "")

@@ -8,7 +8,7 @@
 #include "dosmem/layout.h"
 #include "envwriter/env_steps.h"
 #include "envwriter/envwriter.h"
-#include "parseargs/letter_case.h"
+#include "platform/letter_case.h"
 #include "platform/platform.h"
 
 namespace {

@@ -7,20 +7,11 @@
 #include "calendar/calendar.h"
 #include "envwriter/envwriter.h"
 #include "front/front.h"
-#include "parseargs/letter_case.h"
 #include "parseargs/parseargs.h"
 #include "parseargs/syserr.h"
 #include "platform/exit_status.h"
+#include "platform/letter_case.h"
 #include "platform/platform.h"
-
-// The batch file must hold CR LF line ends. An MS-DOS text stream writes "\n"
-// as CR LF by itself; the host's streams write it unchanged, so the host
-// build (front/CMakeLists.txt) asks for the CR to be written here.
-#if KORVEL_TEXT_STREAMS_UNTRANSLATED
-#define BATCH_LINE_END "\r\n"
-#else
-#define BATCH_LINE_END "\n"
-#endif
 
 namespace {
 
@@ -172,7 +163,8 @@ void store_variable(char *name, const char *value) {
         root_env_set(*platform_dos_memory(), name, value);
         break;
     default:
-        if (fprintf(batch_file, "set %s=%s" BATCH_LINE_END, name, value) < 0) batch_write_failed();
+        if (fprintf(batch_file, "set %s=%s%s", name, value, PLATFORM_LINE_END) < 0)
+            batch_write_failed();
         break;
     }
 }

@@ -7,9 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "parseargs/letter_case.h"
 #include "parseargs/syserr.h"
 #include "platform/exit_status.h"
+#include "platform/letter_case.h"
 #include "platform/platform.h"
 
 const char *program_name = nullptr;

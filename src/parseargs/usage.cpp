@@ -3,8 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "parseargs/letter_case.h"
 #include "parseargs/parseargs.h"
+#include "platform/letter_case.h"
 
 int16_t usage_line_width = 72;
 

@@ -41,6 +41,11 @@ void platform_clear_screen();
 // Flush and close the open streams and end the process with the status.
 [[noreturn]] void platform_exit(int16_t status);
 
+// What a text stream is given after a line so that the file holds a DOS line
+// end (CR LF), as a batch file must: a DOS text stream turns "\n" into CR LF
+// itself, a Linux stream writes every byte as it is.
+extern const char PLATFORM_LINE_END[];
+
 // The system's DOS memory, or null where there is none (the Linux build).
 const DosMemory *platform_dos_memory();
 

@@ -41,3 +41,6 @@ void platform_exit(int16_t status) {
 const DosMemory *platform_dos_memory() {
     return test_platform().memory;
 }
+
+// The tests write through the host's streams, which add no CR.
+const char PLATFORM_LINE_END[] = "\r\n";

@@ -19,5 +19,5 @@ constexpr uint16_t DEVICE_CONSOLE_OUTPUT = 0x02;
 constexpr uint16_t DEVICE_IS_CHARACTER = 0x80; // not a file
 uint16_t device_information(uint16_t handle);
 
-// DosMemory over the machine's real memory (src/dosmem/real_memory.cpp).
+// DosMemory over the machine's real memory (real_memory.cpp).
 const DosMemory *real_dos_memory();

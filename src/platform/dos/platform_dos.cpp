@@ -32,6 +32,8 @@ uint8_t direct_console_input() {
 
 } // namespace
 
+const char PLATFORM_LINE_END[] = "\n";
+
 SystemDate platform_today() {
     uint16_t ax = 0x2A00;
     uint16_t cx, dx;

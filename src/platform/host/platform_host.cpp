@@ -119,6 +119,8 @@ uint16_t pack_dos_date(int year, int month, int day) {
 
 } // namespace
 
+const char PLATFORM_LINE_END[] = "\r\n";
+
 SystemDate platform_today() {
     time_t now = time(nullptr);
     tm local;
