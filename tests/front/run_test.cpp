@@ -358,13 +358,7 @@ TEST_F(BatchWriteTest, FullDeviceIsStatus16) {
     EXPECT_EQ(r.err, "Cannot write batch file Today.bat\n");
 }
 
-TEST_F(BatchWriteTest, ReadOnlyDirectoryIsStatus16) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
-    RunOutcome r = run({"today", "ENV", "3"});
-    EXPECT_EQ(r.status, 16);
-    EXPECT_EQ(r.err, "Cannot write batch file today.bat\n");
-}
+// A read-only directory is a case of the command-line tests (tests/cli): root
+// writes into one all the same, and only a separate process can drop root.
 
 } // namespace
