@@ -1,7 +1,25 @@
 # Installs what the build and the tests need, once: sourced by the other scripts.
 # Runs as root (apt-get); does nothing when every package is already there.
-KORVEL_PACKAGES="cmake ninja-build g++ binutils clang libclang-rt-14-dev libgtest-dev libgmock-dev
-  libbenchmark-dev faketime dosbox tmux python3 clang-format"
+#
+# No name pins a version: a versioned name beside an unversioned companion
+# (clang with libclang-rt-14-dev) breaks as soon as the distribution's default
+# moves on, so each package comes with the companion that follows the default.
+#
+# | packages                   | why                                                    |
+# |----------------------------|--------------------------------------------------------|
+# | cmake ninja-build          | the build                                              |
+# | g++ binutils               | korvel, and KORVEL.COM (g++ -m16, GNU ld)              |
+# | clang libclang-rt-dev      | the fuzz build: libFuzzer and the sanitizers' runtime  |
+# | libgtest-dev libgmock-dev  | the unit tests                                         |
+# | libbenchmark-dev           | bench/                                                 |
+# | libfaketime                | the faked clock, preloaded into korvel and DOSBox      |
+# | dosbox                     | the end-to-end runs of KORVEL.COM                      |
+# | tmux                       | the terminal tests                                     |
+# | python3                    | the command-line and DOSBox runners                    |
+# | util-linux                 | setpriv: one command-line test runs as nobody          |
+# | clang-format               | the lint test                                          |
+KORVEL_PACKAGES="cmake ninja-build g++ binutils clang libclang-rt-dev libgtest-dev libgmock-dev
+  libbenchmark-dev libfaketime dosbox tmux python3 util-linux clang-format"
 
 korvel_setup() {
     local missing=()

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Every test: the unit, command-line and DOSBox tests over the normal build
-# (korvel and KORVEL.COM), the unit tests again under ASan+UBSan, and a
-# bounded fuzzing run of the environment writers.
+# Every test, in the order it runs:
+#   1. the unit tests under ASan+UBSan (build-asan; no KORVEL.COM there);
+#   2. a bounded fuzzing run of the environment writers (build-fuzz, clang);
+#   3. every test of the normal build (build): unit, command-line, DOSBox,
+#      the KORVEL.COM size budget and the format check.
+# The quick, narrow checks come first, so a fault in the writers shows before
+# the long DOSBox suites start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh

@@ -18,6 +18,11 @@ enum : int16_t {
 // stay short enough for every buffer and for the root writer's key.
 constexpr int16_t VARIABLE_NAME_MAX = 64;
 
+// The program's command line: one row per option, ended by a row of zeros.
+// Declared for the tests, so that the usage text they expect is made from
+// the rows themselves.
+extern ArgSpec option_table[];
+
 // The whole run over the argument vector (element 0 the program's name, a
 // null element at the end). Returns the status of a successful run (0);
 // every failure ends the process itself.

@@ -38,6 +38,8 @@ constexpr Options DEFAULT_OPTIONS = {nullptr, 0, 0, NO_WEEKDAY, 0, NO_FILE, 0, 0
 // Set to DEFAULT_OPTIONS when a run starts.
 Options options;
 
+} // namespace
+
 // The row order is also the order of the usage text.
 constinit ArgSpec option_table[] = {
     {' ', SPEC_REQUIRED, convert_variable_name, &options.variable, "VARiable"},
@@ -51,6 +53,8 @@ constinit ArgSpec option_table[] = {
     {'e', 0, convert_int, &options.envtype, "ENVtype"},
     {0, 0, nullptr, nullptr, nullptr},
 };
+
+namespace {
 
 // ENVtype 3 only. The name is the VARiable text as typed, before any
 // upper-casing, so it is kept apart from the text.

@@ -1,6 +1,6 @@
 """Runs the built korvel as a user would: in an empty folder, under a faked
-clock (faketime), with given standard input, and checks the exit status, both
-output streams and the batch files left in the folder.
+clock (libfaketime), with given standard input, and checks the exit status,
+both output streams and the batch files left in the folder.
 
     cli_test.py KORVEL GROUP      GROUP: run, dialogue or all
 
@@ -11,14 +11,17 @@ calendar. A failing case prints its row.
 import dataclasses
 import datetime
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from host_runs import faked_clock_env, usage_text  # noqa: E402
+
 BANNER = b"KORVEL  1.2 (c) KORVEL developers\n"
 WEEKDAYS = ["SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"]
-USAGE = (b"Usage: korvel <variable> [DIF <difference>] [SVAR <svar>] [DOW <dow>] +\n"
-         b"\t[C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n")
 NO_DOS_MEMORY = b"ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n"
 BAD_DOW = b"DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT"
 BAD_ENVTYPE = b"ENVtype must be 1,2, or 3"
@@ -68,10 +71,20 @@ class Case:
     setup: dict = dataclasses.field(default_factory=dict)
     # the folder holds exactly these names afterwards (None: not checked)
     only: list = None
+    # the folder is made read-only after the set-up, and korvel runs as an
+    # unprivileged user: root writes into a read-only folder all the same
+    read_only: bool = False
+
+
+# How a read-only run drops root. The faked clock is handed on by env, so that
+# setpriv itself runs unfaked: a preloaded setpriv would name the clock's
+# semaphore as root, and korvel as nobody could not open it.
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env"]
 
 
 def run_case(korvel, case):
-    with tempfile.TemporaryDirectory(prefix="korvel-cli-") as folder:
+    with tempfile.TemporaryDirectory(prefix="korvel-cli-") as folder, \
+            tempfile.TemporaryDirectory(prefix="korvel-bin-") as bin_folder:
         for name, stamp in case.setup.items():
             path = os.path.join(folder, name)
             if stamp == "":
@@ -85,14 +98,29 @@ def run_case(korvel, case):
                 open(path, "wb").close()
                 subprocess.run(["touch", "-d", stamp, path], check=True,
                                env={"PATH": os.environ["PATH"], "TZ": TZ})
-        # Found through PATH, so that its name (argv[0]) is korvel. faketime
-        # would shift the file times the program reads: NO_FAKE_STAT keeps
-        # them as touch set them. A sanitized build accepts faketime's preload.
-        env = {"PATH": os.path.dirname(korvel) + os.pathsep + os.environ["PATH"],
-               "TZ": TZ, "NO_FAKE_STAT": "1", "ASAN_OPTIONS": "verify_asan_link_order=0"}
-        result = subprocess.run(
-            ["faketime", case.today + " 12:00:00", "korvel"] + case.args,
-            input=case.stdin, capture_output=True, cwd=folder, env=env, timeout=60)
+        korvel_folder = os.path.dirname(korvel)
+        as_nobody = case.read_only and os.geteuid() == 0
+        if case.read_only:
+            os.chmod(folder, 0o555)
+        if as_nobody:
+            # The build tree need not be open to nobody: a copy is.
+            os.chmod(bin_folder, 0o755)
+            shutil.copy(korvel, os.path.join(bin_folder, "korvel"))
+            korvel_folder = bin_folder
+        # Found through PATH, so that its name (argv[0]) is korvel. A faked
+        # clock would shift the file times the program reads: they stay as
+        # touch set them.
+        env = {"PATH": korvel_folder + os.pathsep + os.environ["PATH"], "TZ": TZ}
+        noon = datetime.datetime.combine(day(case.today), datetime.time(12))
+        if as_nobody:
+            clock = faked_clock_env(noon, {}, fake_stat=False)
+            command = AS_NOBODY + ["%s=%s" % item for item in clock.items()] + ["korvel"]
+        else:
+            env = faked_clock_env(noon, env, fake_stat=False)
+            command = ["korvel"]
+        result = subprocess.run(command + case.args, input=case.stdin, capture_output=True,
+                                cwd=folder, env=env, timeout=60)
+        os.chmod(folder, 0o700)  # so that the clean-up may empty it
         problems = []
         if result.returncode != case.status:
             problems.append("status %d, expected %d" % (result.returncode, case.status))
@@ -120,7 +148,9 @@ def stored(name, today, args, *pairs, **fields):
                 **fields)
 
 
-def run_cases():
+def run_cases(usage):
+    """usage: the program's usage text for the name korvel, which follows every
+    argument error."""
     cases = []
 
     # the worked example
@@ -197,12 +227,12 @@ def run_cases():
         ("bad Boolean", ["today", "Y=of"], b"korvel: invalid Boolean argument 'of' for Yflag\n"),
         ("two names", ["today", "ARGS", "x"], b"korvel: too any arguments\n"),
     ]:
-        cases.append(Case(name, "1991-06-05", args, 20, err=err + USAGE, only=[]))
+        cases.append(Case(name, "1991-06-05", args, 20, err=err + usage, only=[]))
     for text in ["", "a\\b", "../x", "/tmp/x", "c:x", "a=b", "a b", "a\tb", "a\x01", "a\x7f", "a<b",
                  "a>b", "a|b", "%PATH%", 'a"b', "a*", "a?", "n" * 65]:
         cases.append(Case("invalid name %r" % text, "1991-06-05", [text, "ENV", "3"], 20,
                           err=b"korvel: invalid variable name '" + text.encode() +
-                          b"'\nkorvel: VARiable required\n" + USAGE, only=[]))
+                          b"'\nkorvel: VARiable required\n" + usage, only=[]))
     cases.append(Case("64 characters", "1991-06-05", ["n" * 64, "ENV", "3"], 0,
                       files={"n" * 64 + ".bat": set_lines(("N" * 64, "0605"))}))
 
@@ -229,6 +259,8 @@ def run_cases():
                       setup={"today.bat": "->no/such/folder/x"}))
     cases.append(Case("full device", "1991-06-05", ["today", "ENV", "3", "SVAR", "1"], 16,
                       err=cannot, setup={"today.bat": "->/dev/full"}))
+    cases.append(Case("read-only folder", "1991-06-05", ["today", "ENV", "3"], 16, err=cannot,
+                      only=[], read_only=True))
     return cases
 
 
@@ -311,7 +343,7 @@ def main():
     korvel, group = os.path.abspath(sys.argv[1]), sys.argv[2]
     cases = []
     if group in ("run", "all"):
-        cases += run_cases()
+        cases += run_cases(usage_text(korvel, "korvel"))
     if group in ("dialogue", "all"):
         cases += dialogue_cases()
     failed = 0

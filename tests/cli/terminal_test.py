@@ -5,15 +5,25 @@ the date entry, and the terminal is sane again however the program ends.
     terminal_test.py KORVEL
 """
 
+import datetime
 import os
 import re
+import shlex
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from host_runs import faked_clock_env, remove_clock_leftovers  # noqa: E402
+
 DIALOGUE_SHOWN = "Any other key will cause this program to stop."
+# Put before korvel on the shell's command line, so that korvel alone runs
+# under the faked clock (file times unshifted) and the shell does not.
+FAKED_CLOCK = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in faked_clock_env(
+    datetime.datetime(1991, 6, 5, 12), {}, fake_stat=False).items())
 
 
 class Terminal:
@@ -23,9 +33,7 @@ class Terminal:
         self.socket = "korvel-terminal-test-%d-%d" % (os.getpid(), number)
         path = os.path.dirname(korvel) + os.pathsep + os.environ["PATH"]
         # No history file: the shell would write it into the folder as it ends.
-        # A sanitized build accepts faketime's preload.
-        shell = ("env -i PATH='%s' HOME='%s' HISTFILE=/dev/null TERM=xterm TZ=UTC NO_FAKE_STAT=1 "
-                 "ASAN_OPTIONS=verify_asan_link_order=0 PS1='$ ' "
+        shell = ("env -i PATH='%s' HOME='%s' HISTFILE=/dev/null TERM=xterm TZ=UTC PS1='$ ' "
                  "bash --norc --noprofile -i" % (path, folder))
         self.tmux("new-session", "-d", "-x", "100", "-y", "40", "-s", "t", "-c", folder, shell)
 
@@ -59,7 +67,7 @@ class Terminal:
         raise AssertionError("%r never showed; the screen:\n%s" % (text, "\n".join(self.screen())))
 
     def korvel_pid(self):
-        """The korvel process under the pane's shell (faketime starts it)."""
+        """The korvel process under the pane's shell."""
         pending = [int(self.tmux("display-message", "-p", "-t", "t", "#{pane_pid}").strip())]
         while pending:
             pid = pending.pop()
@@ -86,7 +94,7 @@ def check(condition, message, lines=None):
 
 
 def run_korvel(term, marker, arguments="today C ENV 3 DIF 5"):
-    term.line("clear; faketime '1991-06-05 12:00:00' korvel %s; echo %s=$?" % (arguments, marker))
+    term.line("clear; %s korvel %s; echo %s=$?" % (FAKED_CLOCK, arguments, marker))
     return term.wait_for(DIALOGUE_SHOWN)
 
 
@@ -171,10 +179,11 @@ def ctrl_c_is_a_key(term, folder):
 
 def killed_while_waiting(term, folder):
     run_korvel(term, "STATUS5")
-    os.kill(term.korvel_pid(), signal.SIGTERM)
+    pid = term.korvel_pid()
+    os.kill(pid, signal.SIGTERM)
     lines = term.wait_for("STATUS5=[0-9]+", whole_line=True)
-    # faketime reports a program that a signal ended as "Caught Terminated".
-    check(any(l == "STATUS5=%d" % (128 + signal.SIGTERM) or l == "Caught Terminated" for l in lines),
+    remove_clock_leftovers(pid)  # a killed run cannot remove them itself
+    check(any(l == "STATUS5=%d" % (128 + signal.SIGTERM) for l in lines),
           "the program did not end by the signal", lines)
     terminal_is_sane(term, folder, "stty5.txt")
 

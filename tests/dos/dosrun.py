@@ -2,8 +2,9 @@
 
 A Session is one DOSBox start: a temporary folder mounted as drive C: with
 KORVEL.COM, the fixtures and the batch files of the session, started at the
-session's date and time under faketime. The batch files capture what DOS shows
-them into small files (each run's standard output, its exit status, variable
+session's date and time under a faked clock (libfaketime preloaded into
+DOSBox, which takes the DOS date from the host's clock). The batch files
+capture what DOS shows them into small files (each run's standard output, its exit status, variable
 values, `set` listings, raw environment blocks); after DOSBox has ended the
 runner reads those files back and compares them with what the session expects.
 
@@ -32,9 +33,14 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from host_runs import (faked_clock_env, libfaketime, remove_clock_leftovers,  # noqa: E402,F401
+                       usage_text)
 
 # Tiny DOS programs, the bytes of the 16-bit assembly shown beside them.
 PROBES = {
@@ -609,9 +615,9 @@ class Session:
                 stamp = time.mktime(mtime.timetuple())
                 os.utime(path, (stamp, stamp))
         conf = DOSBOX_CONF_PATH
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=base)
-        command = ["faketime", self.when.strftime("%Y-%m-%d %H:%M:%S"), "dosbox",
-                   "-conf", conf, "-c", "mount c " + drive, "-c", "c:",
+        env = faked_clock_env(self.when, dict(os.environ, SDL_VIDEODRIVER="dummy",
+                                              SDL_AUDIODRIVER="dummy", HOME=base))
+        command = ["dosbox", "-conf", conf, "-c", "mount c " + drive, "-c", "c:",
                    "-c", "call T.BAT", "-c", "exit"]
         log_path = os.path.join(base, "dosbox.log")
         finished = True
@@ -624,6 +630,7 @@ class Session:
                 finished = False
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
+                remove_clock_leftovers(proc.pid)
         files = {}
         for name in os.listdir(drive):
             path = os.path.join(drive, name)
@@ -666,6 +673,16 @@ class Session:
                     pass
             failures.append(text)
         return failures
+
+
+def screen_usage(korvel):
+    """The usage text as the DOS screen shows it after an argument error. It is
+    the host build's own text for the name DOS gives KORVEL.COM (the same
+    table and line width make both), its tab shown as the blanks up to the
+    next tab stop; the host build lies beside KORVEL.COM in the build folder."""
+    host = os.path.join(os.path.dirname(korvel), "korvel")
+    text = usage_text(host, "C:\\KORVEL.COM").decode("latin-1")
+    return "\n".join(line.expandtabs(8) for line in text.split("\n"))
 
 
 def _probe_date(data):

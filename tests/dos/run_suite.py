@@ -24,10 +24,14 @@ def main():
     parser.add_argument("suite", choices=SUITES)
     args = parser.parse_args()
 
-    for tool in ("dosbox", "faketime"):
-        if shutil.which(tool) is None:
-            print("%s is not installed (scripts/setup.sh installs it)" % tool)
-            return 1
+    if shutil.which("dosbox") is None:
+        print("dosbox is not installed (scripts/setup.sh installs it)")
+        return 1
+    try:
+        dosrun.libfaketime()
+    except RuntimeError as e:
+        print(e)
+        return 1
     if not os.path.isfile(args.korvel):
         print("no KORVEL.COM at %s: build the target korvel_com first" % args.korvel)
         return 1

@@ -4,7 +4,7 @@ errors a batch file sees through its exit status and standard output."""
 import datetime
 
 import expect
-from dosrun import Session
+from dosrun import Session, screen_usage
 
 TODAY = datetime.date(2024, 2, 29)  # a Thursday
 NOON = datetime.datetime.combine(TODAY, datetime.time(12))
@@ -12,17 +12,16 @@ DAY = datetime.timedelta(days=1)
 
 ENVTYPE_MESSAGE = b"ENVtype must be 1,2, or 3"  # no line end
 DOW_MESSAGE = "DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT"  # no line end
-# The usage text for the program name DOS gives; the screen shows its tab as blanks.
-USAGE = ("Usage: C:\\KORVEL.COM <variable> [DIF <difference>] [SVAR <svar>] +\n"
-         "        [DOW <dow>] [C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n")
 
 
 def diagnostics(*messages):
-    return "".join("C:\\KORVEL.COM: %s\n" % m for m in messages) + USAGE
+    """An argument error's standard error: the messages, then the usage text,
+    which sessions() gets from the build (screen_usage)."""
+    return lambda usage: "".join("C:\\KORVEL.COM: %s\n" % m for m in messages) + usage
 
 
-# (arguments, status, standard output after the banner, standard error);
-# nothing is stored.
+# (arguments, status, standard output after the banner, standard error, or
+# diagnostics() of the usage text); nothing is stored.
 FAILURES = (
     # argument errors: the diagnostics and the usage text go to standard error
     ("", 20, b"", diagnostics("VARiable required")),
@@ -69,7 +68,10 @@ FORMS = (
 def sessions(korvel):
     s = Session("command line", NOON, korvel)
     b = s.main
+    usage = screen_usage(korvel)
     for args, status, stdout, stderr in FAILURES:
+        if callable(stderr):
+            stderr = stderr(usage)
         b.korvel_stores(args, "D", {}, status=status, stdout=stdout, stderr=stderr)
     # None of them wrote a batch file (ENVtype 0 and 4 included).
     s.expect_file("the failed runs", "D.BAT", None)

@@ -42,11 +42,20 @@ template <typename F> WriterRun run_writer(F &&call) {
     return run;
 }
 
-// Successful runs return 0 and print nothing.
-inline void expect_stored(const WriterRun &run) {
+// The writer came back instead of ending the process, and said nothing. Its
+// return value is not checked: a writer that returns at all returns 0, so
+// the process end and standard error are what tell a failure.
+inline void expect_returned(const WriterRun &run) {
     EXPECT_EQ(run.status, RETURNED) << run.message;
-    EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.message, "");
+}
+
+// A successful store: the writer returned quietly and the block holds the
+// bytes it should. Shown with '|' for NUL, so a misplaced zero is visible.
+inline void expect_stored(const WriterRun &run, const std::string &block,
+                          const std::string &expected) {
+    expect_returned(run);
+    EXPECT_EQ(show_bytes(block), show_bytes(expected));
 }
 
 inline void expect_ended(const WriterRun &run, int16_t status, const std::string &message) {

@@ -92,9 +92,8 @@ TEST(ParentEnvTest, BlockCases) {
             run_writer([&] { return parent_env_set(f.memory(), c.name.c_str(), c.value.c_str()); });
 
         if (c.status == RETURNED) {
-            expect_stored(run);
             std::string written = nul_text(c.written);
-            EXPECT_EQ(show_bytes(f.bytes("SHELL_ENV")), show_bytes(overlay(before, written)));
+            expect_stored(run, f.bytes("SHELL_ENV"), overlay(before, written));
             // one pass from offset 0 over exactly the bytes rewritten
             std::vector<uint32_t> expected;
             for (uint32_t i = 0; i < written.size(); ++i)
@@ -171,11 +170,9 @@ TEST(ParentEnvTest, LocationCases) {
             expect_ended(run, 2, "Cannot locate environment\n");
             EXPECT_EQ(f.writes(), std::vector<uint32_t>{});
         } else {
-            expect_stored(run);
             std::string before = c.updated == "ROOT_ENV" ? root_before : shell_before;
             std::string first = c.updated == "ROOT_ENV" ? "B=2|" : "A=1|";
-            EXPECT_EQ(show_bytes(f.bytes(c.updated)),
-                      show_bytes(overlay(before, nul_text(first + "NAME=v|||"))));
+            expect_stored(run, f.bytes(c.updated), overlay(before, nul_text(first + "NAME=v|||")));
             EXPECT_EQ(f.writes_outside(c.updated), "");
         }
         EXPECT_EQ(f.bytes(f.segment("SHELL"), 0, 0x100), psp_before);
@@ -197,9 +194,7 @@ TEST(ParentEnvTest, SegmentZeroIsCheckedAtFFFFh) {
 
     WriterRun run = run_writer([&] { return parent_env_set(f.memory(), "NAME", "v"); });
 
-    expect_stored(run);
-    EXPECT_EQ(show_bytes(f.bytes(0x0000, 0, 16)), show_bytes(nul_text("Z=9|NAME=v|||"
-                                                                      "|||")));
+    expect_stored(run, f.bytes(0x0000, 0, 16), nul_text("Z=9|NAME=v||||||"));
     EXPECT_EQ(f.writes_outside(0x0000, 32), "");
 }
 
@@ -207,14 +202,23 @@ TEST(ParentEnvTest, SegmentZeroIsCheckedAtFFFFh) {
 TEST(ParentEnvTest, ThreeCallsPlaceTheirEntriesInOrder) {
     ImageFixture f(nested_shells("PATH=C:\\DOS||", 4, ROOT_TEXT, 4, '~'));
     std::string before = f.bytes("SHELL_ENV");
-    for (const char *name : {"TODAYF", "TODAY", "TODAY2"}) {
-        SCOPED_TRACE(name);
-        const char *value = name[5] == 'F' ? "NEWER" : name[5] == '2' ? "910610" : "910603";
-        expect_stored(run_writer([&] { return parent_env_set(f.memory(), name, value); }));
+    // (name, value, the strings after the call)
+    const struct {
+        const char *name;
+        const char *value;
+        const char *strings;
+    } calls[] = {
+        {"TODAYF", "NEWER", "PATH=C:\\DOS|TODAYF=NEWER|||"},
+        {"TODAY", "910603", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|||"},
+        {"TODAY2", "910610", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|TODAY2=910610|||"},
+    };
+    for (const auto &call : calls) {
+        SCOPED_TRACE(call.name);
+        WriterRun run =
+            run_writer([&] { return parent_env_set(f.memory(), call.name, call.value); });
+        // each call writes over the one before; bytes past the strings stay
+        expect_stored(run, f.bytes("SHELL_ENV"), overlay(before, nul_text(call.strings)));
     }
-    EXPECT_EQ(show_bytes(f.bytes("SHELL_ENV")),
-              show_bytes(overlay(
-                  before, nul_text("PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|TODAY2=910610|||"))));
     EXPECT_EQ(f.writes_outside("SHELL_ENV"), "");
 }
 
@@ -233,13 +237,15 @@ TEST(ParentEnvTest, AllocationFailures) {
     };
     {
         ImageFixture f(nested_shells("A=1|NAME=old||", 2, ROOT_TEXT, 4, '~'));
+        std::string before = f.bytes("SHELL_ENV");
         long seen = 0;
-        expect_stored(run_writer([&] {
+        WriterRun run = run_writer([&] {
             fail_malloc_after(-1);
             int16_t result = parent_env_set(f.memory(), "NAME", "v");
             seen = mallocs_seen();
             return result;
-        }));
+        });
+        expect_stored(run, f.bytes("SHELL_ENV"), overlay(before, nul_text("A=1|NAME=v|||")));
         EXPECT_EQ(seen, 4) << "one per row of the table";
     }
     for (long i = 0; i < 4; ++i) {

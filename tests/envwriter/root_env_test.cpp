@@ -81,11 +81,12 @@ TEST(RootEnvTest, BlockCases) {
         WriterRun run =
             run_writer([&] { return root_env_set(f.memory(), c.name.c_str(), c.value.c_str()); });
 
-        if (c.status == RETURNED)
-            expect_stored(run);
-        else
+        if (c.status == RETURNED) {
+            expect_stored(run, f.bytes("ROOT_ENV"), nul_text(c.after));
+        } else {
             expect_ended(run, c.status, c.message);
-        EXPECT_EQ(show_bytes(f.bytes("ROOT_ENV")), show_bytes(nul_text(c.after)));
+            EXPECT_EQ(show_bytes(f.bytes("ROOT_ENV")), show_bytes(nul_text(c.after)));
+        }
         EXPECT_EQ(f.writes_outside("ROOT_ENV"), "");
         if (f.bytes("ROOT_ENV") == before) {
             EXPECT_EQ(f.writes(), std::vector<uint32_t>{}) << "an unchanged block is not written";
@@ -172,11 +173,11 @@ TEST(RootEnvTest, LocationCases) {
             expect_ended(run, 8, NO_ROOT);
             EXPECT_EQ(f.writes(), std::vector<uint32_t>{});
         } else if (c.updated == "FAKE") {
-            expect_stored(run);
-            EXPECT_EQ(show_bytes(f.bytes(fake, 0, 16)), "NAME=v||||||||||");
+            expect_stored(run, f.bytes(fake, 0, 16), nul_text("NAME=v||||||||||"));
             EXPECT_EQ(f.writes_outside(fake, 16), "");
         } else {
-            expect_stored(run);
+            // where in the block depends on the case: the last string is what counts
+            expect_returned(run);
             std::vector<std::string> strings = env_strings(f.bytes(c.updated));
             ASSERT_FALSE(strings.empty());
             EXPECT_EQ(strings.back(), "NAME=v") << show_bytes(f.bytes(c.updated));
@@ -207,9 +208,8 @@ TEST(RootEnvTest, NameLengthLimit) {
         std::string before = f.bytes("ROOT_ENV");
         WriterRun run = run_writer([&] { return root_env_set(f.memory(), n.name.c_str(), "v"); });
         if (n.status == RETURNED) {
-            expect_stored(run);
-            EXPECT_EQ(f.bytes("ROOT_ENV").substr(0, 4 + n.name.size() + 4),
-                      nul_text("A=1|") + n.name + nul_text("=v||"));
+            expect_stored(run, f.bytes("ROOT_ENV").substr(0, 4 + n.name.size() + 4),
+                          nul_text("A=1|") + n.name + nul_text("=v||"));
         } else {
             expect_ended(run, 9, "Variable name too long - not modified\n");
             EXPECT_EQ(f.bytes("ROOT_ENV"), before);
@@ -221,14 +221,33 @@ TEST(RootEnvTest, NameLengthLimit) {
 // Each call finds the block as the calls before it left it.
 TEST(RootEnvTest, ThreeCallsThenAReplacement) {
     ImageFixture f(nested_shells(SHELL_TEXT, 2, "PATH=C:\\DOS||", 4, '~'));
-    expect_stored(run_writer([&] { return root_env_set(f.memory(), "TODAYF", "NEWER"); }));
-    expect_stored(run_writer([&] { return root_env_set(f.memory(), "TODAY", "910603"); }));
-    expect_stored(run_writer([&] { return root_env_set(f.memory(), "TODAY2", "910610"); }));
+    std::string before = f.bytes("ROOT_ENV");
+    // (name, value, the strings after the call): a new name is appended with
+    // its closing NUL, the block's last two bytes become zeros, and the bytes
+    // between stay as they were
+    const struct {
+        const char *name;
+        const char *value;
+        const char *strings;
+    } appends[] = {
+        {"TODAYF", "NEWER", "PATH=C:\\DOS|TODAYF=NEWER||"},
+        {"TODAY", "910603", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603||"},
+        {"TODAY2", "910610", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|TODAY2=910610||"},
+    };
+    for (const auto &call : appends) {
+        SCOPED_TRACE(call.name);
+        WriterRun run = run_writer([&] { return root_env_set(f.memory(), call.name, call.value); });
+        std::string expected = overlay(before, nul_text(call.strings));
+        expected.replace(expected.size() - 2, 2, 2, '\0');
+        expect_stored(run, f.bytes("ROOT_ENV"), expected);
+    }
     EXPECT_EQ(show_bytes(f.bytes("ROOT_ENV")),
               "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|TODAY2=910610||~~~~~~~~~||");
-    expect_stored(run_writer([&] { return root_env_set(f.memory(), "TODAY", "910604"); }));
-    EXPECT_EQ(show_bytes(f.bytes("ROOT_ENV")),
-              "PATH=C:\\DOS|TODAYF=NEWER|TODAY2=910610|TODAY=910604||" + std::string(11, '|'));
+    // a replacement moves the entry to the end and clears what lies behind it
+    WriterRun run = run_writer([&] { return root_env_set(f.memory(), "TODAY", "910604"); });
+    expect_stored(run, f.bytes("ROOT_ENV"),
+                  nul_text("PATH=C:\\DOS|TODAYF=NEWER|TODAY2=910610|TODAY=910604||") +
+                      std::string(11, '\0'));
     EXPECT_EQ(f.writes_outside("ROOT_ENV"), "");
 }
 
@@ -237,12 +256,14 @@ TEST(RootEnvTest, AllocationFailures) {
     {
         ImageFixture f(nested_shells(SHELL_TEXT, 2, "NAME=old||", 2));
         long seen = 0;
-        expect_stored(run_writer([&] {
+        WriterRun run = run_writer([&] {
             fail_malloc_after(-1);
             int16_t result = root_env_set(f.memory(), "NAME", "v");
             seen = mallocs_seen();
             return result;
-        }));
+        });
+        // the entry moves to the end, and the block behind it is cleared
+        expect_stored(run, f.bytes("ROOT_ENV"), nul_text("NAME=v||") + std::string(24, '\0'));
         EXPECT_EQ(seen, 2) << "one per row";
     }
     for (long i = 0; i < 2; ++i) {

@@ -20,9 +20,23 @@
 #include <gtest/gtest.h>
 
 #include "front/front.h"
+#include "parseargs/parseargs.h"
 #include "test_platform.h"
 
 inline const std::string BANNER = "KORVEL  1.2 (c) KORVEL developers\n";
+
+// The usage text that follows an argument error, made from the program's own
+// option table for the program name given: a change of the table moves every
+// expectation with it. Its bytes are pinned once, in UsageTextOfTheOptionTable.
+inline std::string usage_text(const char *program) {
+    const char *saved = program_name;
+    program_name = program;
+    testing::internal::CaptureStderr();
+    print_usage(option_table);
+    std::string text = testing::internal::GetCapturedStderr();
+    program_name = saved;
+    return text;
+}
 
 struct RunOutcome {
     int16_t status;

@@ -18,18 +18,6 @@ constexpr SystemDate MONDAY{1991, 6, 10};
 constexpr SystemDate NEW_YEAR_2000{2000, 1, 1}; // a Saturday
 constexpr SystemDate MARCH_2000{2000, 3, 1};    // a Wednesday after 29 February
 
-// The usage text for the program names of the tests: C:\BIN\KORVEL.EXE, or
-// any name of 6 characters (korvel, KORVEL), where the break moves on.
-std::string usage_text(const std::string &program) {
-    if (program.size() == 6)
-        return "Usage: " + program +
-               " <variable> [DIF <difference>] [SVAR <svar>] [DOW <dow>] +\n"
-               "\t[C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n";
-    return "Usage: " + program +
-           " <variable> [DIF <difference>] [SVAR <svar>] +\n"
-           "\t[DOW <dow>] [C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n";
-}
-
 // Runs that store by ENVtype 3; "ENV 3" is appended to the arguments.
 struct StoreCase {
     const char *label;
@@ -299,7 +287,9 @@ TEST_F(NameTest, ExistingBatchFileIsEmptiedFirst) {
 }
 
 // The usage text of the program's own table, byte for byte: the long name
-// breaks before DOW, the short one before C.
+// breaks before DOW, the short one before C. The one place that spells it
+// out; the other tests, here and in tests/cli and tests/dos, take the text
+// from the table or the built program.
 TEST_F(NameTest, UsageTextOfTheOptionTable) {
     const struct {
         std::string program;
@@ -317,7 +307,7 @@ TEST_F(NameTest, UsageTextOfTheOptionTable) {
         EXPECT_EQ(r.status, 20);
         EXPECT_EQ(r.out, BANNER);
         EXPECT_EQ(r.err, c.program + ": VARiable required\n" + c.usage);
-        EXPECT_EQ(usage_text(c.program), c.usage); // the helper the other tables use
+        EXPECT_EQ(usage_text(c.program.c_str()), c.usage); // the helper the other tests use
     }
 }
 
@@ -358,13 +348,7 @@ TEST_F(BatchWriteTest, FullDeviceIsStatus16) {
     EXPECT_EQ(r.err, "Cannot write batch file Today.bat\n");
 }
 
-TEST_F(BatchWriteTest, ReadOnlyDirectoryIsStatus16) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
-    RunOutcome r = run({"today", "ENV", "3"});
-    EXPECT_EQ(r.status, 16);
-    EXPECT_EQ(r.err, "Cannot write batch file today.bat\n");
-}
+// A read-only directory is a case of the command-line tests (tests/cli): root
+// writes into one all the same, and only a separate process can drop root.
 
 } // namespace

@@ -1,6 +1,5 @@
 // Shared by the parseargs tests: writable argument vectors, a run of the
-// parser with its standard error captured, and a copy of the program's own
-// option table.
+// parser with its standard error captured, and a sample option table.
 #pragma once
 
 #include <errno.h>
@@ -52,43 +51,48 @@ inline ParseOutcome run_parse(ArgVector &args, ArgSpec *table) {
     return {status, testing::internal::GetCapturedStderr(), error};
 }
 
-// The program's option table, its variables holding their defaults.
-struct KorvelOptions {
-    char notdow[7] = "NOTDOW";
-    char nofile[7] = "NOFILE";
+// A sample table of the parser's own: one row of each kind (a required
+// positional, numbers, texts, flags), keywords of one to three capitals,
+// whole words and none. Deliberately not the program's table, whose facts
+// the front tests take from the table itself.
+struct SampleOptions {
+    char notag[6] = "NOTAG";
+    char nolog[6] = "NOLOG";
 
-    char *variable = nullptr;
-    int16_t difference = 0;
-    int16_t svar = 0;
-    char *dow = notdow;
-    uint8_t cflag = 0;
-    char *filename = nofile;
-    uint8_t wdflag = 0;
-    uint8_t yflag = 0;
-    int16_t envtype = 1;
+    char *target = nullptr;
+    int16_t shift = 0;
+    int16_t step = 0;
+    char *tag = notag;
+    uint8_t keep = 0;
+    char *logfile = nolog;
+    uint8_t upper = 0;
+    uint8_t raw = 0;
+    int16_t mode = 1;
 
     ArgSpec table[10] = {
-        {' ', SPEC_REQUIRED, convert_string, &variable, "VARiable"},
-        {'c', 0, convert_int, &difference, "DIFference"},
-        {'g', 0, convert_int, &svar, "SVAR"},
-        {'d', 0, convert_string, &dow, "DOW"},
-        {'x', 0, convert_bool, &cflag, "Cflag"},
-        {'f', 0, convert_string, &filename, "FILEname"},
-        {'w', 0, convert_bool, &wdflag, "WDflag"},
-        {'y', 0, convert_bool, &yflag, "Yflag"},
-        {'e', 0, convert_int, &envtype, "ENVtype"},
+        {' ', SPEC_REQUIRED, convert_string, &target, "TARget"},
+        {'s', 0, convert_int, &shift, "SHIft"},
+        {'p', 0, convert_int, &step, "STEP"},
+        {'t', 0, convert_string, &tag, "TAG"},
+        {'k', 0, convert_bool, &keep, "Keep"},
+        {'l', 0, convert_string, &logfile, "LOGfile"},
+        {'u', 0, convert_bool, &upper, "UPper"},
+        {'r', 0, convert_bool, &raw, "Raw"},
+        {'m', 0, convert_int, &mode, "MODe"},
         {0, 0, nullptr, nullptr, nullptr},
     };
 
-    KorvelOptions() = default;
-    KorvelOptions(const KorvelOptions &) = delete;
-    KorvelOptions &operator=(const KorvelOptions &) = delete;
+    SampleOptions() = default;
+    SampleOptions(const SampleOptions &) = delete;
+    SampleOptions &operator=(const SampleOptions &) = delete;
 };
 
-// The usage text of that table, for the program names of the two examples.
-inline const std::string KORVEL_USAGE =
-    "Usage: KORVEL <variable> [DIF <difference>] [SVAR <svar>] [DOW <dow>] +\n"
-    "\t[C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n";
-inline const std::string KORVEL_EXE_USAGE =
-    "Usage: C:\\BIN\\KORVEL.EXE <variable> [DIF <difference>] [SVAR <svar>] +\n"
-    "\t[DOW <dow>] [C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n";
+// The usage text of that table for two program names, worked out by hand
+// from the layout rule (a piece that would pass column 72 goes after " +",
+// a new line and a tab, which counts as column 7).
+inline const std::string SAMPLE_USAGE =
+    "Usage: prog <target> [SHI <shift>] [STEP <step>] [TAG <tag>] [K] +\n"
+    "\t[LOG <logfile>] [UP] [R] [MOD <mode>]\n";
+inline const std::string SAMPLE_EXE_USAGE =
+    "Usage: C:\\BIN\\PROG.EXE <target> [SHI <shift>] [STEP <step>] [TAG <tag>] +\n"
+    "\t[K] [LOG <logfile>] [UP] [R] [MOD <mode>]\n";

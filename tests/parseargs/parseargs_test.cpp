@@ -54,38 +54,38 @@ void free_list(ArgListNode *&head) {
     }
 }
 
-// The option variables of the program's table, as values.
+// The variables of the sample table, as values.
 struct Values {
-    std::optional<std::string> variable;
-    int16_t difference = 0;
-    int16_t svar = 0;
-    std::string dow = "NOTDOW";
-    int cflag = 0;
-    std::string filename = "NOFILE";
-    int wdflag = 0;
-    int yflag = 0;
-    int16_t envtype = 1;
+    std::optional<std::string> target;
+    int16_t shift = 0;
+    int16_t step = 0;
+    std::string tag = "NOTAG";
+    int keep = 0;
+    std::string logfile = "NOLOG";
+    int upper = 0;
+    int raw = 0;
+    int16_t mode = 1;
     bool operator==(const Values &) const = default;
 };
 
 std::ostream &operator<<(std::ostream &os, const Values &v) {
-    return os << "{variable=" << (v.variable ? "'" + *v.variable + "'" : "null")
-              << " difference=" << v.difference << " svar=" << v.svar << " dow='" << v.dow
-              << "' cflag=" << v.cflag << " filename='" << v.filename << "' wdflag=" << v.wdflag
-              << " yflag=" << v.yflag << " envtype=" << v.envtype << "}";
+    return os << "{target=" << (v.target ? "'" + *v.target + "'" : "null") << " shift=" << v.shift
+              << " step=" << v.step << " tag='" << v.tag << "' keep=" << v.keep << " logfile='"
+              << v.logfile << "' upper=" << v.upper << " raw=" << v.raw << " mode=" << v.mode
+              << "}";
 }
 
-Values values_of(const KorvelOptions &o) {
+Values values_of(const SampleOptions &o) {
     Values v;
-    if (o.variable) v.variable = o.variable;
-    v.difference = o.difference;
-    v.svar = o.svar;
-    v.dow = o.dow;
-    v.cflag = o.cflag;
-    v.filename = o.filename;
-    v.wdflag = o.wdflag;
-    v.yflag = o.yflag;
-    v.envtype = o.envtype;
+    if (o.target) v.target = o.target;
+    v.shift = o.shift;
+    v.step = o.step;
+    v.tag = o.tag;
+    v.keep = o.keep;
+    v.logfile = o.logfile;
+    v.upper = o.upper;
+    v.raw = o.raw;
+    v.mode = o.mode;
     return v;
 }
 
@@ -101,218 +101,208 @@ class ParseTest : public testing::Test {
     void SetUp() override { reset_test_platform(); }
 };
 
-// The program's own table, run as KORVEL. A failed run ends with the usage
-// text after its messages.
-TEST_F(ParseTest, ProgramTable) {
+// The sample table, run as prog. A failed run ends with the usage text after
+// its messages.
+TEST_F(ParseTest, SampleTable) {
     const std::string R = range_error_line();
     const std::vector<ProgramCase> cases = {
         // positional, and by the keyword of its row
-        {{"today"}, {}, RETURNED, {.variable = "today"}},
-        {{}, {"VARiable required"}, ARGUMENT_ERROR, {}},
-        {{"VAR", "today"}, {}, RETURNED, {.variable = "today"}},
-        {{"var", "x"}, {}, RETURNED, {.variable = "x"}},
-        {{"Var", "x"}, {}, RETURNED, {.variable = "x"}},
-        {{"variable", "x"}, {}, RETURNED, {.variable = "x"}},
-        {{"VARIABLE", "x"}, {}, RETURNED, {.variable = "x"}},
-        {{"vAriABle", "x"}, {}, RETURNED, {.variable = "x"}},
+        {{"today"}, {}, RETURNED, {.target = "today"}},
+        {{}, {"TARget required"}, ARGUMENT_ERROR, {}},
+        {{"TAR", "today"}, {}, RETURNED, {.target = "today"}},
+        {{"tar", "x"}, {}, RETURNED, {.target = "x"}},
+        {{"Tar", "x"}, {}, RETURNED, {.target = "x"}},
+        {{"target", "x"}, {}, RETURNED, {.target = "x"}},
+        {{"TARGET", "x"}, {}, RETURNED, {.target = "x"}},
+        {{"tArgEt", "x"}, {}, RETURNED, {.target = "x"}},
         // nothing between the required part and the whole word names a keyword
-        {{"VA", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VA"}},
-        {{"VARI", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VARI"}},
-        {{"VARIAB", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VARIAB"}},
-        {{"VARIABLES", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VARIABLES"}},
-        {{"t", "DIFF", "5"},
+        {{"TA", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "TA"}},
+        {{"TARG", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "TARG"}},
+        {{"TARGE", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "TARGE"}},
+        {{"TARGETS", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "TARGETS"}},
+        {{"t", "SHIF", "5"},
          {"too any arguments", "too any arguments"},
          ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"t", "W"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "t"}},
+         {.target = "t"}},
+        {{"t", "U"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "t"}},
         // the other keywords
-        {{"t", "DIF", "5"}, {}, RETURNED, {.variable = "t", .difference = 5}},
-        {{"t", "dif", "-5"}, {}, RETURNED, {.variable = "t", .difference = -5}},
-        {{"t", "Difference", "7"}, {}, RETURNED, {.variable = "t", .difference = 7}},
-        {{"t", "svar", "4"}, {}, RETURNED, {.variable = "t", .svar = 4}},
-        {{"t", "dow", "mon"}, {}, RETURNED, {.variable = "t", .dow = "mon"}},
-        {{"t", "file", "a.txt"}, {}, RETURNED, {.variable = "t", .filename = "a.txt"}},
-        {{"t", "FILENAME", "b"}, {}, RETURNED, {.variable = "t", .filename = "b"}},
-        {{"t", "wd"}, {}, RETURNED, {.variable = "t", .wdflag = 1}},
-        {{"t", "WDFLAG"}, {}, RETURNED, {.variable = "t", .wdflag = 1}},
-        {{"t", "y"}, {}, RETURNED, {.variable = "t", .yflag = 1}},
-        {{"t", "env", "3"}, {}, RETURNED, {.variable = "t", .envtype = 3}},
-        {{"t", "ENVTYPE", "2"}, {}, RETURNED, {.variable = "t", .envtype = 2}},
+        {{"t", "SHI", "5"}, {}, RETURNED, {.target = "t", .shift = 5}},
+        {{"t", "shi", "-5"}, {}, RETURNED, {.target = "t", .shift = -5}},
+        {{"t", "Shift", "7"}, {}, RETURNED, {.target = "t", .shift = 7}},
+        {{"t", "step", "4"}, {}, RETURNED, {.target = "t", .step = 4}},
+        {{"t", "tag", "mon"}, {}, RETURNED, {.target = "t", .tag = "mon"}},
+        {{"t", "log", "a.txt"}, {}, RETURNED, {.target = "t", .logfile = "a.txt"}},
+        {{"t", "LOGFILE", "b"}, {}, RETURNED, {.target = "t", .logfile = "b"}},
+        {{"t", "up"}, {}, RETURNED, {.target = "t", .upper = 1}},
+        {{"t", "UPPER"}, {}, RETURNED, {.target = "t", .upper = 1}},
+        {{"t", "r"}, {}, RETURNED, {.target = "t", .raw = 1}},
+        {{"t", "mod", "3"}, {}, RETURNED, {.target = "t", .mode = 3}},
+        {{"t", "MODE", "2"}, {}, RETURNED, {.target = "t", .mode = 2}},
         // a keyword is a keyword even where a value was meant
-        {{"DOW"}, {"missing argument for DOW", "VARiable required"}, ARGUMENT_ERROR, {}},
-        {{"Y"}, {"VARiable required"}, ARGUMENT_ERROR, {.variable = std::nullopt, .yflag = 1}},
-        {{"var"}, {"missing argument for VARiable", "VARiable required"}, ARGUMENT_ERROR, {}},
+        {{"TAG"}, {"missing argument for TAG", "TARget required"}, ARGUMENT_ERROR, {}},
+        {{"R"}, {"TARget required"}, ARGUMENT_ERROR, {.target = std::nullopt, .raw = 1}},
+        {{"tar"}, {"missing argument for TARget", "TARget required"}, ARGUMENT_ERROR, {}},
         // "ARGS" ends the keywords
-        {{"ARGS", "DOW"}, {}, RETURNED, {.variable = "DOW"}},
-        {{"args", "Y"}, {}, RETURNED, {.variable = "Y"}},
-        {{"ARGS", "ARGS"}, {}, RETURNED, {.variable = "ARGS"}},
-        {{"x", "ARGS"}, {}, RETURNED, {.variable = "x"}},
-        {{"ARGS", "a", "b"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "a"}},
-        {{"ARGS", "DIF", "5"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "DIF"}},
-        {{"x", "ARGS=y"}, {}, ARGUMENT_ERROR, {.variable = "x"}}, // no message of its own
-        {{"x", "ARGS=y", "DOW", "z"}, {}, ARGUMENT_ERROR, {.variable = "x", .dow = "z"}},
+        {{"ARGS", "TAG"}, {}, RETURNED, {.target = "TAG"}},
+        {{"args", "R"}, {}, RETURNED, {.target = "R"}},
+        {{"ARGS", "ARGS"}, {}, RETURNED, {.target = "ARGS"}},
+        {{"x", "ARGS"}, {}, RETURNED, {.target = "x"}},
+        {{"ARGS", "a", "b"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "a"}},
+        {{"ARGS", "SHI", "5"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "SHI"}},
+        {{"x", "ARGS=y"}, {}, ARGUMENT_ERROR, {.target = "x"}}, // no message of its own
+        {{"x", "ARGS=y", "TAG", "z"}, {}, ARGUMENT_ERROR, {.target = "x", .tag = "z"}},
         // a pending row takes the next text, whatever it looks like
-        {{"DIF", "ARGS", "t"},
-         {"invalid integer argument 'ARGS' for DIFference"},
+        {{"SHI", "ARGS", "t"},
+         {"invalid integer argument 'ARGS' for SHIft"},
          ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"DOW", "C", "t"}, {}, RETURNED, {.variable = "t", .dow = "C"}},
-        {{"t", "DOW", "VAR"}, {}, RETURNED, {.variable = "t", .dow = "VAR"}},
-        {{"VAR", "DOW"}, {}, RETURNED, {.variable = "DOW"}},
-        {{"t", "FILE", ""}, {}, RETURNED, {.variable = "t", .filename = ""}},
-        {{"t", "FILE", "a=b"}, {}, RETURNED, {.variable = "t", .filename = "a=b"}},
-        {{"t", "DIF"}, {"missing argument for DIFference"}, ARGUMENT_ERROR, {.variable = "t"}},
+         {.target = "t"}},
+        {{"TAG", "K", "t"}, {}, RETURNED, {.target = "t", .tag = "K"}},
+        {{"t", "TAG", "TAR"}, {}, RETURNED, {.target = "t", .tag = "TAR"}},
+        {{"TAR", "TAG"}, {}, RETURNED, {.target = "TAG"}},
+        {{"t", "LOG", ""}, {}, RETURNED, {.target = "t", .logfile = ""}},
+        {{"t", "LOG", "a=b"}, {}, RETURNED, {.target = "t", .logfile = "a=b"}},
+        {{"t", "SHI"}, {"missing argument for SHIft"}, ARGUMENT_ERROR, {.target = "t"}},
         // flags: alone they switch on, and the next argument stands on its own
-        {{"t", "C"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
-        {{"C", "t"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
-        {{"t", "C", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "t", .cflag = 1}},
+        {{"t", "K"}, {}, RETURNED, {.target = "t", .keep = 1}},
+        {{"K", "t"}, {}, RETURNED, {.target = "t", .keep = 1}},
+        {{"t", "K", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "t", .keep = 1}},
         // flags with "=": the words and their shortest forms
-        {{"t", "C", "C=no"}, {}, RETURNED, {.variable = "t"}},
-        {{"t", "C", "C=n"}, {}, RETURNED, {.variable = "t"}},
-        {{"t", "C", "C=off"}, {}, RETURNED, {.variable = "t"}},
-        {{"t", "C", "C=f"}, {}, RETURNED, {.variable = "t"}},
-        {{"t", "C", "C=false"}, {}, RETURNED, {.variable = "t"}},
-        {{"t", "C", "C=FALSE"}, {}, RETURNED, {.variable = "t"}},
-        {{"t", "C=yes"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
-        {{"t", "C=y"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
-        {{"t", "C=TRUE"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
-        {{"t", "C=t"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
-        {{"t", "C=on"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
-        {{"t", "WD=Off", "Y=ON"}, {}, RETURNED, {.variable = "t", .yflag = 1}},
+        {{"t", "K", "K=no"}, {}, RETURNED, {.target = "t"}},
+        {{"t", "K", "K=n"}, {}, RETURNED, {.target = "t"}},
+        {{"t", "K", "K=off"}, {}, RETURNED, {.target = "t"}},
+        {{"t", "K", "K=f"}, {}, RETURNED, {.target = "t"}},
+        {{"t", "K", "K=false"}, {}, RETURNED, {.target = "t"}},
+        {{"t", "K", "K=FALSE"}, {}, RETURNED, {.target = "t"}},
+        {{"t", "K=yes"}, {}, RETURNED, {.target = "t", .keep = 1}},
+        {{"t", "K=y"}, {}, RETURNED, {.target = "t", .keep = 1}},
+        {{"t", "K=TRUE"}, {}, RETURNED, {.target = "t", .keep = 1}},
+        {{"t", "K=t"}, {}, RETURNED, {.target = "t", .keep = 1}},
+        {{"t", "K=on"}, {}, RETURNED, {.target = "t", .keep = 1}},
+        {{"t", "UP=Off", "R=ON"}, {}, RETURNED, {.target = "t", .raw = 1}},
         // flags with "=": rejected texts, shown lowered
-        {{"t", "C=o"},
-         {"invalid Boolean argument 'o' for Cflag"},
+        {{"t", "K=o"}, {"invalid Boolean argument 'o' for Keep"}, ARGUMENT_ERROR, {.target = "t"}},
+        {{"t", "K=of"},
+         {"invalid Boolean argument 'of' for Keep"},
          ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"t", "C=of"},
-         {"invalid Boolean argument 'of' for Cflag"},
+         {.target = "t"}},
+        {{"t", "K=NOPE"},
+         {"invalid Boolean argument 'nope' for Keep"},
          ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"t", "C=NOPE"},
-         {"invalid Boolean argument 'nope' for Cflag"},
+         {.target = "t"}},
+        {{"t", "K=Yess"},
+         {"invalid Boolean argument 'yess' for Keep"},
          ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"t", "C=Yess"},
-         {"invalid Boolean argument 'yess' for Cflag"},
-         ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"t", "C=1"},
-         {"invalid Boolean argument '1' for Cflag"},
-         ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"t", "C="}, {"invalid Boolean argument '' for Cflag"}, ARGUMENT_ERROR, {.variable = "t"}},
+         {.target = "t"}},
+        {{"t", "K=1"}, {"invalid Boolean argument '1' for Keep"}, ARGUMENT_ERROR, {.target = "t"}},
+        {{"t", "K="}, {"invalid Boolean argument '' for Keep"}, ARGUMENT_ERROR, {.target = "t"}},
         // "=" forms of the other rows
-        {{"t", "DIF=5"}, {}, RETURNED, {.variable = "t", .difference = 5}},
-        {{"t", "DIF", "3", "DIF="}, {}, RETURNED, {.variable = "t"}},
-        {{"t", "FILE=a=b"}, {}, RETURNED, {.variable = "t", .filename = "a=b"}},
-        {{"VAR=t"}, {}, RETURNED, {.variable = "t"}},
-        {{"var=", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = ""}},
+        {{"t", "SHI=5"}, {}, RETURNED, {.target = "t", .shift = 5}},
+        {{"t", "SHI", "3", "SHI="}, {}, RETURNED, {.target = "t"}},
+        {{"t", "LOG=a=b"}, {}, RETURNED, {.target = "t", .logfile = "a=b"}},
+        {{"TAR=t"}, {}, RETURNED, {.target = "t"}},
+        {{"tar=", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = ""}},
         // empty texts name no keyword
-        {{""}, {}, RETURNED, {.variable = ""}},
-        {{"=x"}, {}, RETURNED, {.variable = "=x"}},
-        {{"t", ""}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "t"}},
+        {{""}, {}, RETURNED, {.target = ""}},
+        {{"=x"}, {}, RETURNED, {.target = "=x"}},
+        {{"t", ""}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "t"}},
         // integers as strtol reads them with base 0
-        {{"t", "DIF", "0x10"}, {}, RETURNED, {.variable = "t", .difference = 16}},
-        {{"t", "DIF", "0X1f"}, {}, RETURNED, {.variable = "t", .difference = 31}},
-        {{"t", "DIF", "010"}, {}, RETURNED, {.variable = "t", .difference = 8}},
-        {{"t", "DIF", "-010"}, {}, RETURNED, {.variable = "t", .difference = -8}},
-        {{"t", "DIF", " 5"}, {}, RETURNED, {.variable = "t", .difference = 5}},
-        {{"t", "DIF", "+7"}, {}, RETURNED, {.variable = "t", .difference = 7}},
-        {{"t", "DIF", "08"},
-         {"invalid integer argument '08' for DIFference"},
+        {{"t", "SHI", "0x10"}, {}, RETURNED, {.target = "t", .shift = 16}},
+        {{"t", "SHI", "0X1f"}, {}, RETURNED, {.target = "t", .shift = 31}},
+        {{"t", "SHI", "010"}, {}, RETURNED, {.target = "t", .shift = 8}},
+        {{"t", "SHI", "-010"}, {}, RETURNED, {.target = "t", .shift = -8}},
+        {{"t", "SHI", " 5"}, {}, RETURNED, {.target = "t", .shift = 5}},
+        {{"t", "SHI", "+7"}, {}, RETURNED, {.target = "t", .shift = 7}},
+        {{"t", "SHI", "08"},
+         {"invalid integer argument '08' for SHIft"},
          ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"t", "DIF", "5 "},
-         {"invalid integer argument '5 ' for DIFference"},
+         {.target = "t"}},
+        {{"t", "SHI", "5 "},
+         {"invalid integer argument '5 ' for SHIft"},
          ARGUMENT_ERROR,
-         {.variable = "t", .difference = 5}},
-        {{"t", "DIF", "abc"},
-         {"invalid integer argument 'abc' for DIFference"},
+         {.target = "t", .shift = 5}},
+        {{"t", "SHI", "abc"},
+         {"invalid integer argument 'abc' for SHIft"},
          ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"t", "DIF", "0x"},
-         {"invalid integer argument '0x' for DIFference"},
+         {.target = "t"}},
+        {{"t", "SHI", "0x"},
+         {"invalid integer argument '0x' for SHIft"},
          ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"t", "ENV", "1e3"},
-         {"invalid integer argument '1e3' for ENVtype"},
+         {.target = "t"}},
+        {{"t", "MOD", "1e3"},
+         {"invalid integer argument '1e3' for MODe"},
          ARGUMENT_ERROR,
-         {.variable = "t"}},
+         {.target = "t"}},
         // integers keep their low 16 bits
-        {{"t", "DIF", "32767"}, {}, RETURNED, {.variable = "t", .difference = 32767}},
-        {{"t", "DIF", "32768"}, {}, RETURNED, {.variable = "t", .difference = -32768}},
-        {{"t", "DIF", "65535"}, {}, RETURNED, {.variable = "t", .difference = -1}},
-        {{"t", "DIF", "65536"}, {}, RETURNED, {.variable = "t"}},
-        {{"t", "DIF", "-32769"}, {}, RETURNED, {.variable = "t", .difference = 32767}},
+        {{"t", "SHI", "32767"}, {}, RETURNED, {.target = "t", .shift = 32767}},
+        {{"t", "SHI", "32768"}, {}, RETURNED, {.target = "t", .shift = -32768}},
+        {{"t", "SHI", "65535"}, {}, RETURNED, {.target = "t", .shift = -1}},
+        {{"t", "SHI", "65536"}, {}, RETURNED, {.target = "t"}},
+        {{"t", "SHI", "-32769"}, {}, RETURNED, {.target = "t", .shift = 32767}},
         // beyond 32 bits: clamped, accepted, and the range error shows on the next diagnostic
-        {{"t", "DIF", "2147483647", "u"},
+        {{"t", "SHI", "2147483647", "u"},
          {"too any arguments"},
          ARGUMENT_ERROR,
-         {.variable = "t", .difference = -1}},
-        {{"t", "DIF", "-2147483648", "u"},
-         {"too any arguments"},
-         ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"t", "DIF", "2147483648", "u"},
+         {.target = "t", .shift = -1}},
+        {{"t", "SHI", "-2147483648", "u"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "t"}},
+        {{"t", "SHI", "2147483648", "u"},
          {"too any arguments", R},
          ARGUMENT_ERROR,
-         {.variable = "t", .difference = -1}},
-        {{"t", "DIF", "-2147483649", "u"},
+         {.target = "t", .shift = -1}},
+        {{"t", "SHI", "-2147483649", "u"},
          {"too any arguments", R},
          ARGUMENT_ERROR,
-         {.variable = "t"}},
-        {{"t", "DIF", "99999999999999999999", "u"},
+         {.target = "t"}},
+        {{"t", "SHI", "99999999999999999999", "u"},
          {"too any arguments", R},
          ARGUMENT_ERROR,
-         {.variable = "t", .difference = -1}},
-        {{"t", "DIF", "2147483648", "DOW"},
-         {"missing argument for DOW", R},
+         {.target = "t", .shift = -1}},
+        {{"t", "SHI", "2147483648", "TAG"},
+         {"missing argument for TAG", R},
          ARGUMENT_ERROR,
-         {.variable = "t", .difference = -1}},
-        {{"DIF", "2147483648"},
-         {"VARiable required", R},
+         {.target = "t", .shift = -1}},
+        {{"SHI", "2147483648"},
+         {"TARget required", R},
          ARGUMENT_ERROR,
-         {.variable = std::nullopt, .difference = -1}},
-        {{"t", "DIF", "99999999999x"},
-         {"invalid integer argument '99999999999x' for DIFference", R},
+         {.target = std::nullopt, .shift = -1}},
+        {{"t", "SHI", "99999999999x"},
+         {"invalid integer argument '99999999999x' for SHIft", R},
          ARGUMENT_ERROR,
-         {.variable = "t", .difference = -1}},
+         {.target = "t", .shift = -1}},
         // the next conversion clears the range error; one diagnostic clears it too
-        {{"t", "DIF", "2147483648", "SVAR", "1", "u"},
+        {{"t", "SHI", "2147483648", "STEP", "1", "u"},
          {"too any arguments"},
          ARGUMENT_ERROR,
-         {.variable = "t", .difference = -1, .svar = 1}},
-        {{"t", "DIF", "2147483648", "u", "v"},
+         {.target = "t", .shift = -1, .step = 1}},
+        {{"t", "SHI", "2147483648", "u", "v"},
          {"too any arguments", R, "too any arguments"},
          ARGUMENT_ERROR,
-         {.variable = "t", .difference = -1}},
+         {.target = "t", .shift = -1}},
         // a row given twice keeps the last value
-        {{"t", "DIF", "1", "DIF", "2"}, {}, RETURNED, {.variable = "t", .difference = 2}},
-        {{"a", "VAR", "b"}, {}, RETURNED, {.variable = "b"}},
-        {{"a", "b"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "a"}},
+        {{"t", "SHI", "1", "SHI", "2"}, {}, RETURNED, {.target = "t", .shift = 2}},
+        {{"a", "TAR", "b"}, {}, RETURNED, {.target = "b"}},
+        {{"a", "b"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "a"}},
         // several errors: scan order, then the pending row, then the required rows
-        {{"DIF", "x", "SVAR", "y", "C=maybe", "ENV", "3", "z", "q", "DOW"},
-         {"invalid integer argument 'x' for DIFference", "invalid integer argument 'y' for SVAR",
-          "invalid Boolean argument 'maybe' for Cflag", "too any arguments",
-          "missing argument for DOW"},
+        {{"SHI", "x", "STEP", "y", "K=maybe", "MOD", "3", "z", "q", "TAG"},
+         {"invalid integer argument 'x' for SHIft", "invalid integer argument 'y' for STEP",
+          "invalid Boolean argument 'maybe' for Keep", "too any arguments",
+          "missing argument for TAG"},
          ARGUMENT_ERROR,
-         {.variable = "z", .envtype = 3}},
-        {{"DIF", "x", "DOW"},
-         {"invalid integer argument 'x' for DIFference", "missing argument for DOW",
-          "VARiable required"},
+         {.target = "z", .mode = 3}},
+        {{"SHI", "x", "TAG"},
+         {"invalid integer argument 'x' for SHIft", "missing argument for TAG", "TARget required"},
          ARGUMENT_ERROR,
          {}},
     };
     for (const ProgramCase &c : cases) {
         SCOPED_TRACE(joined(c.args));
-        KorvelOptions options;
-        std::vector<std::string> texts{"KORVEL"};
+        SampleOptions options;
+        std::vector<std::string> texts{"prog"};
         texts.insert(texts.end(), c.args.begin(), c.args.end());
         ArgVector args(texts);
         ParseOutcome out = run_parse(args, options.table);
         EXPECT_EQ(out.status, c.status);
-        std::string expected = diagnostics("KORVEL", c.messages);
-        if (c.status == ARGUMENT_ERROR) expected += KORVEL_USAGE;
+        std::string expected = diagnostics("prog", c.messages);
+        if (c.status == ARGUMENT_ERROR) expected += SAMPLE_USAGE;
         EXPECT_EQ(out.stderr_text, expected);
         EXPECT_EQ(values_of(options), c.values);
         EXPECT_EQ(out.error_after, 0) << "a diagnostic or a conversion leaves errno at 0";
@@ -320,36 +310,35 @@ TEST_F(ParseTest, ProgramTable) {
 }
 
 TEST_F(ParseTest, MessageCarriesTheProgramNameAsGiven) {
-    KorvelOptions options;
-    ArgVector args{"C:\\BIN\\KORVEL.EXE", "DIF", "abc"};
+    SampleOptions options;
+    ArgVector args{"C:\\BIN\\PROG.EXE", "SHI", "abc"};
     ParseOutcome out = run_parse(args, options.table);
     EXPECT_EQ(out.status, ARGUMENT_ERROR);
-    EXPECT_EQ(out.stderr_text,
-              "C:\\BIN\\KORVEL.EXE: invalid integer argument 'abc' for DIFference\n"
-              "C:\\BIN\\KORVEL.EXE: VARiable required\n" +
-                  KORVEL_EXE_USAGE);
+    EXPECT_EQ(out.stderr_text, "C:\\BIN\\PROG.EXE: invalid integer argument 'abc' for SHIft\n"
+                               "C:\\BIN\\PROG.EXE: TARget required\n" +
+                                   SAMPLE_EXE_USAGE);
     EXPECT_EQ(program_name, args.text(0));
 }
 
 TEST_F(ParseTest, StringValueIsTheArgumentTextItself) {
-    KorvelOptions options;
-    ArgVector args{"KORVEL", "today", "FILE=a.txt"};
+    SampleOptions options;
+    ArgVector args{"prog", "today", "LOG=a.txt"};
     ASSERT_EQ(run_parse(args, options.table).status, RETURNED);
-    EXPECT_EQ(options.variable, args.text(1));
-    EXPECT_EQ(options.filename, args.text(2) + 5);
+    EXPECT_EQ(options.target, args.text(1));
+    EXPECT_EQ(options.logfile, args.text(2) + 4); // after "LOG="
 }
 
 TEST_F(ParseTest, BooleanTextIsLoweredInPlace) {
-    KorvelOptions options;
-    ArgVector args{"KORVEL", "t", "C=YES", "WD=NoPe"};
+    SampleOptions options;
+    ArgVector args{"prog", "t", "K=YES", "UP=NoPe"};
     ASSERT_EQ(run_parse(args, options.table).status, ARGUMENT_ERROR);
-    EXPECT_STREQ(args.text(2), "C=yes") << "only the value after '=' is lowered";
-    EXPECT_STREQ(args.text(3), "WD=nope");
+    EXPECT_STREQ(args.text(2), "K=yes") << "only the value after '=' is lowered";
+    EXPECT_STREQ(args.text(3), "UP=nope");
 }
 
 TEST_F(ParseTest, GivenBitsRecordThisParseOnly) {
-    KorvelOptions options;
-    ArgVector first{"KORVEL", "t", "DIF", "1", "C"};
+    SampleOptions options;
+    ArgVector first{"prog", "t", "SHI", "1", "K"};
     ASSERT_EQ(run_parse(first, options.table).status, RETURNED);
     std::vector<bool> given;
     for (const ArgSpec *row = options.table; row->name_char; ++row)
@@ -357,7 +346,7 @@ TEST_F(ParseTest, GivenBitsRecordThisParseOnly) {
     EXPECT_EQ(given,
               (std::vector<bool>{true, true, false, false, true, false, false, false, false}));
 
-    ArgVector second{"KORVEL", "u"};
+    ArgVector second{"prog", "u"};
     ASSERT_EQ(run_parse(second, options.table).status, RETURNED);
     EXPECT_TRUE(options.table[0].flags & SPEC_GIVEN);
     EXPECT_FALSE(options.table[1].flags & SPEC_GIVEN);
@@ -367,7 +356,7 @@ TEST_F(ParseTest, GivenBitsRecordThisParseOnly) {
 
 // A process may be started without even element 0.
 TEST_F(ParseTest, EmptyArgumentVector) {
-    KorvelOptions options;
+    SampleOptions options;
     char *argv[] = {nullptr};
     errno = 0;
     testing::internal::CaptureStderr();
@@ -375,9 +364,9 @@ TEST_F(ParseTest, EmptyArgumentVector) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, ARGUMENT_ERROR);
     EXPECT_EQ(program_name, nullptr);
-    EXPECT_EQ(err, "VARiable required\n"
-                   "Usage:  <variable> [DIF <difference>] [SVAR <svar>] [DOW <dow>] [C] +\n"
-                   "\t[FILE <filename>] [WD] [Y] [ENV <envtype>]\n");
+    EXPECT_EQ(err, "TARget required\n"
+                   "Usage:  <target> [SHI <shift>] [STEP <step>] [TAG <tag>] [K] +\n"
+                   "\t[LOG <logfile>] [UP] [R] [MOD <mode>]\n");
 }
 
 // With no table only "ARGS" is known, and no row takes a positional value.

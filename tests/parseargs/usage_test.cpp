@@ -13,7 +13,7 @@ class UsageTest : public testing::Test {
     void SetUp() override {
         saved_name_ = program_name;
         saved_width_ = usage_line_width;
-        program_name = "KORVEL";
+        program_name = "prog";
     }
     void TearDown() override {
         program_name = saved_name_;
@@ -31,22 +31,22 @@ class UsageTest : public testing::Test {
     int16_t saved_width_ = 0;
 };
 
-TEST_F(UsageTest, ProgramTableExamples) {
-    KorvelOptions options;
-    program_name = "C:\\BIN\\KORVEL.EXE";
-    EXPECT_EQ(usage_of(options.table), KORVEL_EXE_USAGE);
-    program_name = "KORVEL";
-    EXPECT_EQ(usage_of(options.table), KORVEL_USAGE);
+// The longer name moves the break one piece on.
+TEST_F(UsageTest, SampleTableExamples) {
+    SampleOptions options;
+    program_name = "C:\\BIN\\PROG.EXE";
+    EXPECT_EQ(usage_of(options.table), SAMPLE_EXE_USAGE);
+    program_name = "prog";
+    EXPECT_EQ(usage_of(options.table), SAMPLE_USAGE);
 }
 
 TEST_F(UsageTest, WidthIsHonoured) {
-    KorvelOptions options;
-    usage_line_width = 40;
-    EXPECT_EQ(usage_of(options.table), "Usage: KORVEL <variable> +\n"
-                                       "\t[DIF <difference>] [SVAR <svar>] +\n" // ends at 40
-                                       "\t[DOW <dow>] [C] +\n"
-                                       "\t[FILE <filename>] [WD] [Y] +\n"
-                                       "\t[ENV <envtype>]\n");
+    SampleOptions options;
+    usage_line_width = 37;
+    EXPECT_EQ(usage_of(options.table), "Usage: prog <target> [SHI <shift>] +\n"
+                                       "\t[STEP <step>] [TAG <tag>] [K] +\n" // ends at 37
+                                       "\t[LOG <logfile>] [UP] [R] +\n"
+                                       "\t[MOD <mode>]\n");
 }
 
 // Each kind of row on its own: with a program name that leaves the piece
@@ -93,26 +93,26 @@ TEST_F(UsageTest, PieceOfEachKindEndsAtTheWidth) {
 }
 
 TEST_F(UsageTest, HiddenRowsLeaveNoTrace) {
-    KorvelOptions options;
+    SampleOptions options;
     ArgSpec hidden = {'h', SPEC_HIDDEN, convert_string, nullptr, "HIDden"};
     std::vector<ArgSpec> table;
     table.push_back(hidden);
     for (const ArgSpec *row = options.table; row->name_char; ++row) {
         table.push_back(*row);
-        if (row->keyword == std::string("SVAR")) table.push_back(hidden); // before the break
+        if (row->keyword == std::string("STEP")) table.push_back(hidden); // before the break
     }
     table.push_back(hidden);
     table.push_back({0, 0, nullptr, nullptr, nullptr});
-    EXPECT_EQ(usage_of(table.data()), KORVEL_USAGE);
+    EXPECT_EQ(usage_of(table.data()), SAMPLE_USAGE);
 
     ArgSpec only_hidden[] = {hidden, hidden, {0, 0, nullptr, nullptr, nullptr}};
-    EXPECT_EQ(usage_of(only_hidden), "Usage: KORVEL\n");
+    EXPECT_EQ(usage_of(only_hidden), "Usage: prog\n");
 }
 
 TEST_F(UsageTest, EmptyTable) {
     ArgSpec empty[] = {{0, 0, nullptr, nullptr, nullptr}};
-    EXPECT_EQ(usage_of(empty), "Usage: KORVEL\n");
-    EXPECT_EQ(usage_of(nullptr), "Usage: KORVEL\n");
+    EXPECT_EQ(usage_of(empty), "Usage: prog\n");
+    EXPECT_EQ(usage_of(nullptr), "Usage: prog\n");
     program_name = nullptr;
     EXPECT_EQ(usage_of(empty), "Usage: \n");
 }
@@ -131,14 +131,14 @@ TEST_F(UsageTest, OverWidePiece) {
 }
 
 TEST_F(UsageTest, ProgramNameTooLongForAnyPiece) {
-    KorvelOptions options;
+    SampleOptions options;
     std::string name(70, 'n');
     program_name = name.c_str();
     EXPECT_EQ(usage_of(options.table),
               "Usage: " + name +
                   " +\n"
-                  "\t<variable> [DIF <difference>] [SVAR <svar>] [DOW <dow>] [C] +\n"
-                  "\t[FILE <filename>] [WD] [Y] [ENV <envtype>]\n");
+                  "\t<target> [SHI <shift>] [STEP <step>] [TAG <tag>] [K] +\n"
+                  "\t[LOG <logfile>] [UP] [R] [MOD <mode>]\n");
 
     // far beyond what a 16-bit column holds
     std::string huge(40000, 'n');
