@@ -116,15 +116,15 @@ TEST_F(ParseTest, ProgramTable) {
         {{"VARIABLE", "x"}, {}, RETURNED, {.variable = "x"}},
         {{"vAriABle", "x"}, {}, RETURNED, {.variable = "x"}},
         // nothing between the required part and the whole word names a keyword
-        {{"VA", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VA"}},
-        {{"VARI", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VARI"}},
-        {{"VARIAB", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VARIAB"}},
-        {{"VARIABLES", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "VARIABLES"}},
+        {{"VA", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.variable = "VA"}},
+        {{"VARI", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.variable = "VARI"}},
+        {{"VARIAB", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.variable = "VARIAB"}},
+        {{"VARIABLES", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.variable = "VARIABLES"}},
         {{"t", "DIFF", "5"},
-         {"too any arguments", "too any arguments"},
+         {"too many arguments", "too many arguments"},
          ARGUMENT_ERROR,
          {.variable = "t"}},
-        {{"t", "W"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "t"}},
+        {{"t", "W"}, {"too many arguments"}, ARGUMENT_ERROR, {.variable = "t"}},
         // the other keywords
         {{"t", "DIF", "5"}, {}, RETURNED, {.variable = "t", .difference = 5}},
         {{"t", "dif", "-5"}, {}, RETURNED, {.variable = "t", .difference = -5}},
@@ -147,8 +147,8 @@ TEST_F(ParseTest, ProgramTable) {
         {{"args", "Y"}, {}, RETURNED, {.variable = "Y"}},
         {{"ARGS", "ARGS"}, {}, RETURNED, {.variable = "ARGS"}},
         {{"x", "ARGS"}, {}, RETURNED, {.variable = "x"}},
-        {{"ARGS", "a", "b"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "a"}},
-        {{"ARGS", "DIF", "5"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "DIF"}},
+        {{"ARGS", "a", "b"}, {"too many arguments"}, ARGUMENT_ERROR, {.variable = "a"}},
+        {{"ARGS", "DIF", "5"}, {"too many arguments"}, ARGUMENT_ERROR, {.variable = "DIF"}},
         {{"x", "ARGS=y"}, {}, ARGUMENT_ERROR, {.variable = "x"}}, // no message of its own
         {{"x", "ARGS=y", "DOW", "z"}, {}, ARGUMENT_ERROR, {.variable = "x", .dow = "z"}},
         // a pending row takes the next text, whatever it looks like
@@ -165,7 +165,7 @@ TEST_F(ParseTest, ProgramTable) {
         // flags: alone they switch on, and the next argument stands on its own
         {{"t", "C"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
         {{"C", "t"}, {}, RETURNED, {.variable = "t", .cflag = 1}},
-        {{"t", "C", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "t", .cflag = 1}},
+        {{"t", "C", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.variable = "t", .cflag = 1}},
         // flags with "=": the words and their shortest forms
         {{"t", "C", "C=no"}, {}, RETURNED, {.variable = "t"}},
         {{"t", "C", "C=n"}, {}, RETURNED, {.variable = "t"}},
@@ -206,11 +206,11 @@ TEST_F(ParseTest, ProgramTable) {
         {{"t", "DIF", "3", "DIF="}, {}, RETURNED, {.variable = "t"}},
         {{"t", "FILE=a=b"}, {}, RETURNED, {.variable = "t", .filename = "a=b"}},
         {{"VAR=t"}, {}, RETURNED, {.variable = "t"}},
-        {{"var=", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = ""}},
+        {{"var=", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.variable = ""}},
         // empty texts name no keyword
         {{""}, {}, RETURNED, {.variable = ""}},
         {{"=x"}, {}, RETURNED, {.variable = "=x"}},
-        {{"t", ""}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "t"}},
+        {{"t", ""}, {"too many arguments"}, ARGUMENT_ERROR, {.variable = "t"}},
         // integers as strtol reads them with base 0
         {{"t", "DIF", "0x10"}, {}, RETURNED, {.variable = "t", .difference = 16}},
         {{"t", "DIF", "0X1f"}, {}, RETURNED, {.variable = "t", .difference = 31}},
@@ -246,23 +246,23 @@ TEST_F(ParseTest, ProgramTable) {
         {{"t", "DIF", "-32769"}, {}, RETURNED, {.variable = "t", .difference = 32767}},
         // beyond 32 bits: clamped, accepted, and the range error shows on the next diagnostic
         {{"t", "DIF", "2147483647", "u"},
-         {"too any arguments"},
+         {"too many arguments"},
          ARGUMENT_ERROR,
          {.variable = "t", .difference = -1}},
         {{"t", "DIF", "-2147483648", "u"},
-         {"too any arguments"},
+         {"too many arguments"},
          ARGUMENT_ERROR,
          {.variable = "t"}},
         {{"t", "DIF", "2147483648", "u"},
-         {"too any arguments", R},
+         {"too many arguments", R},
          ARGUMENT_ERROR,
          {.variable = "t", .difference = -1}},
         {{"t", "DIF", "-2147483649", "u"},
-         {"too any arguments", R},
+         {"too many arguments", R},
          ARGUMENT_ERROR,
          {.variable = "t"}},
         {{"t", "DIF", "99999999999999999999", "u"},
-         {"too any arguments", R},
+         {"too many arguments", R},
          ARGUMENT_ERROR,
          {.variable = "t", .difference = -1}},
         {{"t", "DIF", "2147483648", "DOW"},
@@ -279,21 +279,21 @@ TEST_F(ParseTest, ProgramTable) {
          {.variable = "t", .difference = -1}},
         // the next conversion clears the range error; one diagnostic clears it too
         {{"t", "DIF", "2147483648", "SVAR", "1", "u"},
-         {"too any arguments"},
+         {"too many arguments"},
          ARGUMENT_ERROR,
          {.variable = "t", .difference = -1, .svar = 1}},
         {{"t", "DIF", "2147483648", "u", "v"},
-         {"too any arguments", R, "too any arguments"},
+         {"too many arguments", R, "too many arguments"},
          ARGUMENT_ERROR,
          {.variable = "t", .difference = -1}},
         // a row given twice keeps the last value
         {{"t", "DIF", "1", "DIF", "2"}, {}, RETURNED, {.variable = "t", .difference = 2}},
         {{"a", "VAR", "b"}, {}, RETURNED, {.variable = "b"}},
-        {{"a", "b"}, {"too any arguments"}, ARGUMENT_ERROR, {.variable = "a"}},
+        {{"a", "b"}, {"too many arguments"}, ARGUMENT_ERROR, {.variable = "a"}},
         // several errors: scan order, then the pending row, then the required rows
         {{"DIF", "x", "SVAR", "y", "C=maybe", "ENV", "3", "z", "q", "DOW"},
          {"invalid integer argument 'x' for DIFference", "invalid integer argument 'y' for SVAR",
-          "invalid Boolean argument 'maybe' for Cflag", "too any arguments",
+          "invalid Boolean argument 'maybe' for Cflag", "too many arguments",
           "missing argument for DOW"},
          ARGUMENT_ERROR,
          {.variable = "z", .envtype = 3}},
@@ -390,10 +390,10 @@ TEST_F(ParseTest, NullTable) {
     const std::vector<Case> cases = {
         {{}, {}, RETURNED},
         {{"ARGS"}, {}, RETURNED},
-        {{"x"}, {"too any arguments"}, ARGUMENT_ERROR},
-        {{"ARGS", "x"}, {"too any arguments"}, ARGUMENT_ERROR},
+        {{"x"}, {"too many arguments"}, ARGUMENT_ERROR},
+        {{"ARGS", "x"}, {"too many arguments"}, ARGUMENT_ERROR},
         {{"ARGS=1"}, {}, ARGUMENT_ERROR},
-        {{"ARGS", "ARGS"}, {"too any arguments"}, ARGUMENT_ERROR},
+        {{"ARGS", "ARGS"}, {"too many arguments"}, ARGUMENT_ERROR},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -518,7 +518,7 @@ TEST_F(ParseTest, RejectedListValueStillGivesTheRow) {
         {{"REJ", "a", "b"}, {"rejected a", "rejected b"}},
         {{"REJ"}, {"REJect required for -r flag"}},
         {{}, {"REJect required for -r flag"}},
-        {{"x"}, {"too any arguments", "REJect required for -r flag"}},
+        {{"x"}, {"too many arguments", "REJect required for -r flag"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(joined(c.args));
