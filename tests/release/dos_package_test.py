@@ -10,6 +10,7 @@ import argparse
 import datetime
 import os
 import re
+import shutil
 import sys
 import zipfile
 
@@ -125,6 +126,10 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--version", required=True)
     args = parser.parse_args()
+    for tool in ("dosbox", "faketime"):
+        if shutil.which(tool) is None:
+            print("%s is not installed (scripts/setup.sh installs it)" % tool)
+            return 1
 
     with zipfile.ZipFile(args.zip) as archive:
         problems = layout_problems(archive, args.source, args.version)
