@@ -67,7 +67,7 @@ echo "DEMO.BAT, run by KORVEL.COM in DOSBox on $(date +'%A %d %B %Y'):"
 sed 's/^/    /' "$work/DEMO.BAT"
 echo "What KORVEL.COM printed on its first run:"
 tr -d '\r' < "$work/RUN.TXT" | sed 's/^/    /'
-echo "The variables the batch file saw:"
-tr -d '\r' < "$work/VARS.TXT" | sed 's/^/    /'
 echo "LATER.BAT, written with ENV 3:"
 od -c "$work/LATER.BAT" | sed 's/^/    /'
+echo "The variables the batch file saw:"
+tr -d '\r' < "$work/VARS.TXT" | sed 's/^/    /'
