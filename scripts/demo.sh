@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# The main job: builds korvel and KORVEL.COM, then runs KORVEL.COM in DOSBox
-# from a sample batch file and shows the variables it set.
+# The main job: builds korvel and KORVEL.COM (nothing else), then runs
+# KORVEL.COM in DOSBox from a sample batch file and shows the variables it
+# set. What apt-get, CMake and the build print goes to a log file; the screen
+# gets one line for each step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/setup.sh
-korvel_setup
+build=build-demo
+mkdir -p "$build"
+log=$build/demo.log
+: > "$log"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+# step TEXT COMMAND...: one line on the screen, the command's output in the log.
+step() {
+    local text=$1
+    shift
+    printf '%-44s' "$text ..."
+    if "$@" >>"$log" 2>&1; then
+        echo " done"
+    else
+        echo " FAILED"
+        echo "The end of $log:"
+        tail -n 30 "$log" | sed 's/^/    /'
+        exit 1
+    fi
+}
+
+. scripts/setup.sh
+step "Installing the tools (apt-get)" korvel_setup
+step "Configuring the build in $build" cmake -S . -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_TESTS=OFF -DKORVEL_BENCH=OFF
+step "Building korvel and KORVEL.COM" cmake --build "$build" -j "$(nproc)" --target korvel korvel_com
+echo "    $build/korvel and $build/KORVEL.COM ($(stat -c %s "$build/KORVEL.COM") bytes); log: $log"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp build/KORVEL.COM "$work/"
+cp "$build/KORVEL.COM" "$work/"
 printf 'sample\r\n' > "$work/REPORT.TXT"
 touch -d 'yesterday 09:30' "$work/REPORT.TXT"
 
@@ -32,14 +55,19 @@ echo DAY=%DAY%>> VARS.TXT
 echo LATER=%LATER%>> VARS.TXT
 BAT
 
+run_dosbox() {
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf tests/dos/dosbox.conf \
+        -c "mount c $work" -c "c:" -c "call DEMO.BAT" -c exit </dev/null
+    [ -f "$work/VARS.TXT" ]
+}
+step "Running DEMO.BAT in DOSBox" run_dosbox
 
+echo
 echo "DEMO.BAT, run by KORVEL.COM in DOSBox on $(date +'%A %d %B %Y'):"
 sed 's/^/    /' "$work/DEMO.BAT"
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf tests/dos/dosbox.conf \
-    -c "mount c $work" -c "c:" -c "call DEMO.BAT" -c exit >/dev/null 2>&1 </dev/null
 echo "What KORVEL.COM printed on its first run:"
 tr -d '\r' < "$work/RUN.TXT" | sed 's/^/    /'
-echo "The variables the batch file saw:"
-tr -d '\r' < "$work/VARS.TXT" | sed 's/^/    /'
 echo "LATER.BAT, written with ENV 3:"
 od -c "$work/LATER.BAT" | sed 's/^/    /'
+echo "The variables the batch file saw:"
+tr -d '\r' < "$work/VARS.TXT" | sed 's/^/    /'

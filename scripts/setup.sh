@@ -18,8 +18,10 @@
 # | python3                    | the command-line and DOSBox runners                    |
 # | util-linux                 | setpriv: one command-line test runs as nobody          |
 # | clang-format               | the lint test                                          |
+# | groff-base                 | the man page is rendered with warnings as errors       |
 KORVEL_PACKAGES="cmake ninja-build g++ binutils clang libclang-rt-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libfaketime dosbox tmux python3 util-linux clang-format"
+  libbenchmark-dev libfaketime dosbox tmux python3 util-linux clang-format
+  groff-base"
 
 korvel_setup() {
     local missing=()

@@ -192,6 +192,24 @@ void store_file_age(DayNumber date) {
     store_variable(derived_name(name, 'F'), age);
 }
 
+// The first argument alone may ask for help instead of a run: "/?" and
+// "-?" in every build, and the system's own forms.
+HelpRequest help_request(const char *first) {
+    if (!first) return HELP_NONE;
+    if ((first[0] == '/' || first[0] == '-') && first[1] == '?' && first[2] == '\0')
+        return HELP_USAGE;
+    return platform_help_request(first);
+}
+
+// After the banner: the usage text, on standard output, and the manual's name.
+void print_help(HelpRequest help, const char *program) {
+    if (help != HELP_USAGE) return;
+    program_name = program;
+    platform_errors_to_output();
+    print_usage(option_table);
+    fputs(PLATFORM_MANUAL_LINE, stdout);
+}
+
 bool is_unsafe_name_byte(unsigned char c) {
     return c < 0x20 || c == 0x7F || strchr("\\/:=<>|%\" *?", c) != nullptr;
 }
@@ -218,6 +236,12 @@ bool convert_variable_name(ArgSpec *row, char *text) {
 int korvel_main(char **argv) {
     start_run();
     fputs(BANNER, stdout);
+    char **arguments = argv[0] ? argv + 1 : argv; // element 0 may be missing
+    HelpRequest help = help_request(arguments[0]);
+    if (help != HELP_NONE) {
+        print_help(help, argv[0]);
+        return 0; // help that was asked for is a success
+    }
     // The parser's diagnostics report whatever errno holds: only what its own
     // conversions set, not what came before (a stream's device query, say).
     errno = 0;

@@ -222,7 +222,7 @@ void parse_arguments(char **argv, ArgSpec *table) {
         if (row) {
             failed |= !give(row, text);
         } else {
-            report_diagnostic("too any arguments");
+            report_diagnostic("too many arguments");
             failed = true;
         }
     }

@@ -38,6 +38,25 @@ int16_t platform_read_key();
 // Blank the text window and put the cursor at its top left corner.
 void platform_clear_screen();
 
+// What a first argument asks for in place of a run.
+enum HelpRequest : int16_t {
+    HELP_NONE = 0,    // nothing: a run
+    HELP_USAGE = 1,   // the banner, the usage text and where the manual is
+    HELP_VERSION = 2, // the banner alone
+};
+
+// The system's own help forms, beyond the "/?" and "-?" of every build:
+// Linux's --help and --version; none under DOS.
+HelpRequest platform_help_request(const char *argument);
+
+// The help text's last line, which names the manual: "Details: ...\n".
+extern const char PLATFORM_MANUAL_LINE[];
+
+// From here on what is written to standard error goes to standard output:
+// help that was asked for belongs where a pipe or a file takes it, and
+// COMMAND.COM cannot redirect standard error.
+void platform_errors_to_output();
+
 // Flush and close the open streams and end the process with the status.
 [[noreturn]] void platform_exit(int16_t status);
 

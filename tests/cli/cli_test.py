@@ -218,6 +218,19 @@ def run_cases(usage):
     cases.append(Case("directory as file", "1991-06-05", ["today", "ENV", "3", "FILE", "sub"], 15,
                       out=b"Error opening file: sub\n", files={"today.bat": b""}, setup={"sub": ""}))
 
+    # help: a first argument that is exactly one of the forms; all on
+    # standard output, status 0, nothing made
+    help_text = USAGE + b"Details: man korvel\n"
+    for args in [["--help"], ["/?"], ["-?"], ["-?", "today", "ENV", "3"]]:
+        cases.append(Case("help %s" % " ".join(args), "1991-06-05", args, 0, out=help_text,
+                          only=[]))
+    cases.append(Case("version", "1991-06-05", ["--version"], 0, only=[]))
+    cases.append(Case("a longer form is a name", "1991-06-05", ["--help-me", "ENV", "3"], 0,
+                      files={"--help-me.bat": set_lines(("--HELP-ME", "0605"))},
+                      only=["--help-me.bat"]))
+    cases.append(Case("help not first", "1991-06-05", ["today", "--help"], 20,
+                      err=b"korvel: too many arguments\n" + USAGE, only=[]))
+
     # argument errors: usage, status 20, nothing made
     for name, args, err in [
         ("no arguments", [], b"korvel: VARiable required\n"),
@@ -225,7 +238,7 @@ def run_cases(usage):
          b"korvel: invalid integer argument 'abc' for DIFference\n"),
         ("missing value", ["today", "ENV"], b"korvel: missing argument for ENVtype\n"),
         ("bad Boolean", ["today", "Y=of"], b"korvel: invalid Boolean argument 'of' for Yflag\n"),
-        ("two names", ["today", "ARGS", "x"], b"korvel: too any arguments\n"),
+        ("two names", ["today", "ARGS", "x"], b"korvel: too many arguments\n"),
     ]:
         cases.append(Case(name, "1991-06-05", args, 20, err=err + usage, only=[]))
     for text in ["", "a\\b", "../x", "/tmp/x", "c:x", "a=b", "a b", "a\tb", "a\x01", "a\x7f", "a<b",

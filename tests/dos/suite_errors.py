@@ -29,11 +29,11 @@ FAILURES = (
     ("D DIF", 20, b"", diagnostics("missing argument for DIFference")),
     ("D DIF 08", 20, b"", diagnostics("invalid integer argument '08' for DIFference")),
     ("D SVAR=1x", 20, b"", diagnostics("invalid integer argument '1x' for SVAR")),
-    ("D EXTRA", 20, b"", diagnostics("too any arguments")),
+    ("D EXTRA", 20, b"", diagnostics("too many arguments")),
     ("D C=Maybe", 20, b"", diagnostics("invalid Boolean argument 'maybe' for Cflag")),
     ("D ARGS=x", 20, b"", diagnostics()),
-    ("D VARI", 20, b"", diagnostics("too any arguments")),  # neither VAR nor VARIABLE
-    ("ARGS D DIF 1", 20, b"", diagnostics("too any arguments", "too any arguments")),
+    ("D VARI", 20, b"", diagnostics("too many arguments")),  # neither VAR nor VARIABLE
+    ("ARGS D DIF 1", 20, b"", diagnostics("too many arguments", "too many arguments")),
     ("D DIF x SVAR y", 20, b"", diagnostics("invalid integer argument 'x' for DIFference",
                                             "invalid integer argument 'y' for SVAR")),
     # ENVtype outside 1 to 3: the message goes to standard output

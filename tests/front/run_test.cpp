@@ -311,6 +311,58 @@ TEST_F(NameTest, UsageTextOfTheOptionTable) {
     }
 }
 
+// Help in place of a run: only a first argument that is exactly one of the
+// forms; the banner, the usage text and the test platform's manual line all on
+// standard output, status 0, nothing created. The test platform takes the
+// host's --help and --version.
+TEST_F(NameTest, HelpForms) {
+    const std::string help = BANNER + usage_text("korvel") + "Details: the test manual\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int16_t status;
+        std::string out;
+    } cases[] = {
+        {{"/?"}, 0, help},
+        {{"-?"}, 0, help},
+        {{"--help"}, 0, help},
+        {{"/?", "today", "ENV", "3"}, 0, help}, // what follows is not read
+        {{"--version"}, 0, BANNER},
+        // anything else is parsed as a run: a variable name ...
+        {{"--HELP", "ENV", "3"}, 0, BANNER},
+        {{"-help", "ENV", "3"}, 0, BANNER},
+        {{"-", "ENV", "1"}, 3, BANNER},
+        // ... or one the parser refuses
+        {{"/??"}, 20, BANNER},
+        {{"/?x"}, 20, BANNER},
+        {{"?"}, 20, BANNER},
+        {{"/"}, 20, BANNER},
+        {{"today", "/?"}, 20, BANNER},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        RunOutcome r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        if (c.out == help) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(entries(), std::vector<std::string>{});
+        }
+        for (const auto &e : std::filesystem::directory_iterator(dir_))
+            std::filesystem::remove_all(e.path());
+    }
+}
+
+// An empty vector holds no element 1 to look at (ASan sees a read past it).
+TEST_F(NameTest, HelpWithoutElementZero) {
+    std::vector<char *> argv = {nullptr};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int16_t status = exit_status_of([&] { korvel_main(argv.data()); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), BANNER);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("VARiable required\nUsage:  <", 0), 0u);
+    EXPECT_EQ(status, 20); // a run without arguments, and nothing read after the vector's end
+}
+
 // Runs one after another in one process start from the defaults.
 TEST_F(NameTest, EachRunStartsFromTheDefaults) {
     ASSERT_EQ(run({"today", "ENV", "3", "WD", "Y", "SVAR", "3", "DOW", "mon", "DIF", "2"}).status,

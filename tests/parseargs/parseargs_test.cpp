@@ -116,15 +116,15 @@ TEST_F(ParseTest, SampleTable) {
         {{"TARGET", "x"}, {}, RETURNED, {.target = "x"}},
         {{"tArgEt", "x"}, {}, RETURNED, {.target = "x"}},
         // nothing between the required part and the whole word names a keyword
-        {{"TA", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "TA"}},
-        {{"TARG", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "TARG"}},
-        {{"TARGE", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "TARGE"}},
-        {{"TARGETS", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "TARGETS"}},
+        {{"TA", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "TA"}},
+        {{"TARG", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "TARG"}},
+        {{"TARGE", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "TARGE"}},
+        {{"TARGETS", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "TARGETS"}},
         {{"t", "SHIF", "5"},
-         {"too any arguments", "too any arguments"},
+         {"too many arguments", "too many arguments"},
          ARGUMENT_ERROR,
          {.target = "t"}},
-        {{"t", "U"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "t"}},
+        {{"t", "U"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "t"}},
         // the other keywords
         {{"t", "SHI", "5"}, {}, RETURNED, {.target = "t", .shift = 5}},
         {{"t", "shi", "-5"}, {}, RETURNED, {.target = "t", .shift = -5}},
@@ -147,8 +147,8 @@ TEST_F(ParseTest, SampleTable) {
         {{"args", "R"}, {}, RETURNED, {.target = "R"}},
         {{"ARGS", "ARGS"}, {}, RETURNED, {.target = "ARGS"}},
         {{"x", "ARGS"}, {}, RETURNED, {.target = "x"}},
-        {{"ARGS", "a", "b"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "a"}},
-        {{"ARGS", "SHI", "5"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "SHI"}},
+        {{"ARGS", "a", "b"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "a"}},
+        {{"ARGS", "SHI", "5"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "SHI"}},
         {{"x", "ARGS=y"}, {}, ARGUMENT_ERROR, {.target = "x"}}, // no message of its own
         {{"x", "ARGS=y", "TAG", "z"}, {}, ARGUMENT_ERROR, {.target = "x", .tag = "z"}},
         // a pending row takes the next text, whatever it looks like
@@ -165,7 +165,7 @@ TEST_F(ParseTest, SampleTable) {
         // flags: alone they switch on, and the next argument stands on its own
         {{"t", "K"}, {}, RETURNED, {.target = "t", .keep = 1}},
         {{"K", "t"}, {}, RETURNED, {.target = "t", .keep = 1}},
-        {{"t", "K", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "t", .keep = 1}},
+        {{"t", "K", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "t", .keep = 1}},
         // flags with "=": the words and their shortest forms
         {{"t", "K", "K=no"}, {}, RETURNED, {.target = "t"}},
         {{"t", "K", "K=n"}, {}, RETURNED, {.target = "t"}},
@@ -200,11 +200,11 @@ TEST_F(ParseTest, SampleTable) {
         {{"t", "SHI", "3", "SHI="}, {}, RETURNED, {.target = "t"}},
         {{"t", "LOG=a=b"}, {}, RETURNED, {.target = "t", .logfile = "a=b"}},
         {{"TAR=t"}, {}, RETURNED, {.target = "t"}},
-        {{"tar=", "x"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = ""}},
+        {{"tar=", "x"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = ""}},
         // empty texts name no keyword
         {{""}, {}, RETURNED, {.target = ""}},
         {{"=x"}, {}, RETURNED, {.target = "=x"}},
-        {{"t", ""}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "t"}},
+        {{"t", ""}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "t"}},
         // integers as strtol reads them with base 0
         {{"t", "SHI", "0x10"}, {}, RETURNED, {.target = "t", .shift = 16}},
         {{"t", "SHI", "0X1f"}, {}, RETURNED, {.target = "t", .shift = 31}},
@@ -240,20 +240,20 @@ TEST_F(ParseTest, SampleTable) {
         {{"t", "SHI", "-32769"}, {}, RETURNED, {.target = "t", .shift = 32767}},
         // beyond 32 bits: clamped, accepted, and the range error shows on the next diagnostic
         {{"t", "SHI", "2147483647", "u"},
-         {"too any arguments"},
+         {"too many arguments"},
          ARGUMENT_ERROR,
          {.target = "t", .shift = -1}},
-        {{"t", "SHI", "-2147483648", "u"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "t"}},
+        {{"t", "SHI", "-2147483648", "u"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "t"}},
         {{"t", "SHI", "2147483648", "u"},
-         {"too any arguments", R},
+         {"too many arguments", R},
          ARGUMENT_ERROR,
          {.target = "t", .shift = -1}},
         {{"t", "SHI", "-2147483649", "u"},
-         {"too any arguments", R},
+         {"too many arguments", R},
          ARGUMENT_ERROR,
          {.target = "t"}},
         {{"t", "SHI", "99999999999999999999", "u"},
-         {"too any arguments", R},
+         {"too many arguments", R},
          ARGUMENT_ERROR,
          {.target = "t", .shift = -1}},
         {{"t", "SHI", "2147483648", "TAG"},
@@ -270,21 +270,21 @@ TEST_F(ParseTest, SampleTable) {
          {.target = "t", .shift = -1}},
         // the next conversion clears the range error; one diagnostic clears it too
         {{"t", "SHI", "2147483648", "STEP", "1", "u"},
-         {"too any arguments"},
+         {"too many arguments"},
          ARGUMENT_ERROR,
          {.target = "t", .shift = -1, .step = 1}},
         {{"t", "SHI", "2147483648", "u", "v"},
-         {"too any arguments", R, "too any arguments"},
+         {"too many arguments", R, "too many arguments"},
          ARGUMENT_ERROR,
          {.target = "t", .shift = -1}},
         // a row given twice keeps the last value
         {{"t", "SHI", "1", "SHI", "2"}, {}, RETURNED, {.target = "t", .shift = 2}},
         {{"a", "TAR", "b"}, {}, RETURNED, {.target = "b"}},
-        {{"a", "b"}, {"too any arguments"}, ARGUMENT_ERROR, {.target = "a"}},
+        {{"a", "b"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "a"}},
         // several errors: scan order, then the pending row, then the required rows
         {{"SHI", "x", "STEP", "y", "K=maybe", "MOD", "3", "z", "q", "TAG"},
          {"invalid integer argument 'x' for SHIft", "invalid integer argument 'y' for STEP",
-          "invalid Boolean argument 'maybe' for Keep", "too any arguments",
+          "invalid Boolean argument 'maybe' for Keep", "too many arguments",
           "missing argument for TAG"},
          ARGUMENT_ERROR,
          {.target = "z", .mode = 3}},
@@ -379,10 +379,10 @@ TEST_F(ParseTest, NullTable) {
     const std::vector<Case> cases = {
         {{}, {}, RETURNED},
         {{"ARGS"}, {}, RETURNED},
-        {{"x"}, {"too any arguments"}, ARGUMENT_ERROR},
-        {{"ARGS", "x"}, {"too any arguments"}, ARGUMENT_ERROR},
+        {{"x"}, {"too many arguments"}, ARGUMENT_ERROR},
+        {{"ARGS", "x"}, {"too many arguments"}, ARGUMENT_ERROR},
         {{"ARGS=1"}, {}, ARGUMENT_ERROR},
-        {{"ARGS", "ARGS"}, {"too any arguments"}, ARGUMENT_ERROR},
+        {{"ARGS", "ARGS"}, {"too many arguments"}, ARGUMENT_ERROR},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -507,7 +507,7 @@ TEST_F(ParseTest, RejectedListValueStillGivesTheRow) {
         {{"REJ", "a", "b"}, {"rejected a", "rejected b"}},
         {{"REJ"}, {"REJect required for -r flag"}},
         {{}, {"REJect required for -r flag"}},
-        {{"x"}, {"too any arguments", "REJect required for -r flag"}},
+        {{"x"}, {"too many arguments", "REJect required for -r flag"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(joined(c.args));

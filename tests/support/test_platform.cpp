@@ -1,6 +1,8 @@
 #include "test_platform.h"
 
 #include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 
 TestPlatform &test_platform() {
     static TestPlatform platform;
@@ -30,6 +32,23 @@ int16_t platform_read_key() {
 
 void platform_clear_screen() {
     ++test_platform().clear_screen_calls;
+}
+
+// The host's forms, with a line of its own, so a test sees the platform's.
+HelpRequest platform_help_request(const char *argument) {
+    if (strcmp(argument, "--help") == 0) return HELP_USAGE;
+    if (strcmp(argument, "--version") == 0) return HELP_VERSION;
+    return HELP_NONE;
+}
+
+const char PLATFORM_MANUAL_LINE[] = "Details: the test manual\n";
+
+// As on the host: the captured standard error ends and the captured standard
+// output receives what follows (the capture restores both descriptors).
+void platform_errors_to_output() {
+    fflush(stdout);
+    fflush(stderr);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
 }
 
 void platform_exit(int16_t status) {

@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos_services.h"
 #include "platform/dos/far.h"
+#include "platform/dos/runtime/core.h"
 #include "platform/dos/runtime/dos_io.h"
 #include "platform/platform.h"
 
@@ -112,6 +113,17 @@ void platform_clear_screen() {
                  : "a"(static_cast<uint16_t>(0x0200)), "b"(static_cast<uint16_t>(0)),
                    "d"(static_cast<uint16_t>(0))
                  : "memory", "cc");
+}
+
+HelpRequest platform_help_request(const char *) {
+    return HELP_NONE;
+}
+
+const char PLATFORM_MANUAL_LINE[] = "Details: KORVEL.TXT\n";
+
+// Standard error writes out at every call, so nothing of it is waiting.
+void platform_errors_to_output() {
+    rt::standard_error.handle = dos::STDOUT_HANDLE;
 }
 
 void platform_exit(int16_t status) {

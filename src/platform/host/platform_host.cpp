@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -159,6 +160,21 @@ void platform_clear_screen() {
     if (!isatty(STDOUT_FILENO)) return;
     fputs("\033[H\033[2J", stdout);
     fflush(stdout);
+}
+
+HelpRequest platform_help_request(const char *argument) {
+    if (strcmp(argument, "--help") == 0) return HELP_USAGE;
+    if (strcmp(argument, "--version") == 0) return HELP_VERSION;
+    return HELP_NONE;
+}
+
+const char PLATFORM_MANUAL_LINE[] = "Details: man korvel\n";
+
+// What standard output holds goes out first, so the order stays.
+void platform_errors_to_output() {
+    fflush(stdout);
+    fflush(stderr);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
 }
 
 void platform_exit(int16_t status) {
