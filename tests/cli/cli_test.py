@@ -220,7 +220,7 @@ def run_cases(usage):
 
     # help: a first argument that is exactly one of the forms; all on
     # standard output, status 0, nothing made
-    help_text = USAGE + b"Details: man korvel\n"
+    help_text = usage + b"Details: man korvel\n"
     for args in [["--help"], ["/?"], ["-?"], ["-?", "today", "ENV", "3"]]:
         cases.append(Case("help %s" % " ".join(args), "1991-06-05", args, 0, out=help_text,
                           only=[]))
@@ -229,7 +229,7 @@ def run_cases(usage):
                       files={"--help-me.bat": set_lines(("--HELP-ME", "0605"))},
                       only=["--help-me.bat"]))
     cases.append(Case("help not first", "1991-06-05", ["today", "--help"], 20,
-                      err=b"korvel: too many arguments\n" + USAGE, only=[]))
+                      err=b"korvel: too many arguments\n" + usage, only=[]))
 
     # argument errors: usage, status 20, nothing made
     for name, args, err in [

@@ -23,10 +23,6 @@ import expect  # noqa: E402
 TODAY = datetime.date(2026, 12, 22)  # a Tuesday
 NOON = datetime.datetime.combine(TODAY, datetime.time(12))
 
-# The program name DOS gives is the path it was started by.
-USAGE = (b"Usage: C:\\BIN\\KORVEL.COM <variable> [DIF <difference>] [SVAR <svar>] +\r\n"
-         b"\t[DOW <dow>] [C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\r\n")
-HELP = USAGE + b"Details: KORVEL.TXT\r\n"
 
 PROGRAM_ENTRIES = ("APPINFO/KORVEL.LSM", "BIN/KORVEL.COM", "DOC/KORVEL/KORVEL.TXT",
                    "DOC/KORVEL/LICENSE.TXT")
@@ -98,9 +94,12 @@ def banner_version(output):
     return m.group(1).decode() if m else None
 
 
-def session(archive, version):
+def session(archive, version, host):
     """A DOSBox start whose drive C: holds the unpacked zip and nothing of the tests'
-    own KORVEL.COM."""
+    own KORVEL.COM. `host`: the build's korvel, whose usage text for the name DOS
+    gives (the path the program was started by) the help must show, in DOS lines."""
+    usage = dosrun.usage_text(host, "C:\\BIN\\KORVEL.COM").replace(b"\n", b"\r\n")
+    help_text = usage + b"Details: KORVEL.TXT\r\n"
     s = dosrun.Session("the unpacked DOS package", NOON)
     for info in archive.infolist():
         if not info.is_dir():
@@ -108,7 +107,7 @@ def session(archive, version):
     b = s.main
     for form in ("/?", "-?"):
         run = b.korvel(form, "KORVEL " + form, screen=True, via="BIN\\KORVEL")
-        run.expect(status=0, stdout=HELP, stderr="")
+        run.expect(status=0, stdout=help_text, stderr="")
         s.expect(run, "the banner's version", version,
                  lambda o, f=run.stdout_file: banner_version(o.files.get(f)))
     b.clear("PKG")
@@ -125,17 +124,22 @@ def main():
     parser.add_argument("--zip", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--korvel-host", required=True, help="the build's korvel")
     args = parser.parse_args()
-    for tool in ("dosbox", "faketime"):
-        if shutil.which(tool) is None:
-            print("%s is not installed (scripts/setup.sh installs it)" % tool)
-            return 1
+    if shutil.which("dosbox") is None:
+        print("dosbox is not installed (scripts/setup.sh installs it)")
+        return 1
+    try:
+        dosrun.libfaketime()
+    except RuntimeError as e:
+        print(e)
+        return 1
 
     with zipfile.ZipFile(args.zip) as archive:
         problems = layout_problems(archive, args.source, args.version)
         for p in problems:
             print("FAIL " + p)
-        ok = dosrun.run_sessions([session(archive, args.version)], 1)
+        ok = dosrun.run_sessions([session(archive, args.version, args.korvel_host)], 1)
     return 0 if ok and not problems else 1
 
 

@@ -15,10 +15,12 @@ import subprocess
 import sys
 import tempfile
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from host_runs import faked_clock_env, usage_text  # noqa: E402
+
 BANNER = b"KORVEL  1.2 (c) KORVEL developers\n"
-USAGE = (b"Usage: korvel <variable> [DIF <difference>] [SVAR <svar>] [DOW <dow>] +\n"
-         b"\t[C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n")
-HELP = BANNER + USAGE + b"Details: man korvel\n"
 
 # The installed files and the source each is a copy of.
 INSTALLED = {
@@ -39,9 +41,9 @@ def read(path):
 
 def run_installed(bin_dir, args, cwd):
     """Runs korvel found through PATH, so its name is korvel, at noon of TODAY."""
-    env = {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "TZ": "UTC"}
-    command = ["faketime", TODAY.isoformat() + " 12:00:00", "korvel"] + args
-    return subprocess.run(command, capture_output=True, cwd=cwd, env=env, timeout=60)
+    env = faked_clock_env(datetime.datetime.combine(TODAY, datetime.time(12)),
+                          {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "TZ": "UTC"})
+    return subprocess.run(["korvel"] + args, capture_output=True, cwd=cwd, env=env, timeout=60)
 
 
 def check_installed_tree(prefix, source, problems):
@@ -54,8 +56,12 @@ def check_installed_tree(prefix, source, problems):
 
 
 def check_runs(bin_dir, problems):
+    # The usage text as the build's own korvel prints it under the same name.
+    help_text = BANNER + usage_text(os.path.join(bin_dir, "korvel"), "korvel") + \
+        b"Details: man korvel\n"
     with tempfile.TemporaryDirectory(prefix="korvel-run-") as work:
-        for args, out in ((["--help"], HELP), (["/?"], HELP), (["--version"], BANNER)):
+        for args, out in ((["--help"], help_text), (["/?"], help_text),
+                          (["--version"], BANNER)):
             r = run_installed(bin_dir, args, work)
             if (r.returncode, r.stdout, r.stderr) != (0, out, b""):
                 problems.append("korvel %s: status %d, stdout %r, stderr %r; expected 0, %r"
