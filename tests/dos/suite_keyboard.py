@@ -13,6 +13,7 @@ DIF = 3
 SHOWN = TODAY + DIF * datetime.timedelta(days=1)  # the offset crosses into 2000
 L92 = datetime.date(1992, 2, 29)
 ARGS = "TODAY C ENV 3 DIF %d" % DIF
+ALPHA = (0xE0, 0x00)  # code page 437 alpha, as Alt+224 on the keypad types it
 
 
 # Paints the whole 80 x 25 screen white on blue (attribute 1Fh) from the top
@@ -26,26 +27,32 @@ def stored(d):
     return expect.batch_text({"TODAY": expect.digits(d)})
 
 
-# (label, keys, status, TODAY.BAT, dialogue on standard output, screen)
+# (label, keys, status, TODAY.BAT, dialogue on standard output, screen, keys
+# left for the next program)
 # The screen holds what the console echoed: the typed date of the date entry
 # (read by DOS function 3Fh, which echoes), never a Y or an N (function 07h).
 ROWS = (
     ("Y Y", ["YY"], 0, stored(SHOWN),
-     (("first", SHOWN), ("second", SHOWN)), ""),
+     (("first", SHOWN), ("second", SHOWN)), "", b""),
     # At the console a typed line ends in a lone CR. The runtime once dropped
     # CRs and read on for the line end, swallowing the Y Y typed after the date
     # and then waiting for more keys.
     ("N, date, Enter, Y Y", ["N", "2/29/1992", ENTER, "YY"], 0, stored(L92),
-     (("first", SHOWN), ("entry", None), ("first", L92), ("second", L92)), "2/29/1992\n"),
+     (("first", SHOWN), ("entry", None), ("first", L92), ("second", L92)), "2/29/1992\n", b""),
     ("Y N, date, Enter, Y Y", ["YN", "2/29/1992", ENTER, "YY"], 0, stored(L92),
      (("first", SHOWN), ("second", SHOWN), ("entry", None), ("first", L92), ("second", L92)),
-     "2/29/1992\n"),
+     "2/29/1992\n", b""),
     # A function key arrives as 0 and then its scan code: both are taken, so
     # the scan code is not left for the next program.
-    ("F1", [F1], 5, b"", (("first", SHOWN),), ""),
-    ("Y F1", ["Y", F1], 5, b"", (("first", SHOWN), ("second", SHOWN)), ""),
+    ("F1", [F1], 5, b"", (("first", SHOWN),), "", b""),
+    ("Y F1", ["Y", F1], 5, b"", (("first", SHOWN), ("second", SHOWN)), "", b""),
     # Ctrl-C is a key like any other: no break, no "^C" on the screen.
-    ("Ctrl-C", [CTRL_C], 5, b"", (("first", SHOWN),), ""),
+    ("Ctrl-C", [CTRL_C], 5, b"", (("first", SHOWN),), "", b""),
+    # E0h (alpha, typed as Alt+224) is a character, not the first byte of a
+    # key: it stops the run at once and the key after it stays for the next
+    # program. It was once taken as a prefix and ate that key.
+    ("E0h", [ALPHA, "Y"], 5, b"", (("first", SHOWN),), "", b"Y"),
+    ("Y E0h", ["Y", ALPHA, "N"], 5, b"", (("first", SHOWN), ("second", SHOWN)), "", b"N"),
 )
 
 
@@ -58,13 +65,13 @@ def sessions(korvel):
     out = []
     # One session per row: a run that waits for a key that never comes hangs
     # its DOSBox, and only its own row should fail for it.
-    for label, keys, status, batch, dialogue, screen in ROWS:
+    for label, keys, status, batch, dialogue, screen, left in ROWS:
         s = Session("keyboard: " + label, NOON, korvel)
         s.main.type_ahead(keys)
         run = s.main.korvel(ARGS, label, screen=True)
         run.expect(status=status, stdout=screens("TODAY", *dialogue), stderr=screen)
         s.expect_file(run, "TODAY.BAT", batch)
-        s.expect(run, "keys left for the next program", b"",
+        s.expect(run, "keys left for the next program", left,
                  lambda o, f=s.main.keys_left(): o.files.get(f))
         out.append(s)
 

@@ -66,9 +66,11 @@ int16_t platform_read_key() {
         static_assert(EOF == KEY_END_OF_INPUT);
         return static_cast<int16_t>(getchar());
     }
+    // DOS gives a function or cursor key as 00h and then its scan code. E0h
+    // is a character of its own (alpha in code page 437), not a prefix.
     uint8_t key = direct_console_input();
-    if (key == 0x00 || key == 0xE0) {
-        direct_console_input(); // the scan code that follows the prefix
+    if (key == 0x00) {
+        direct_console_input();
         return KEY_EXTENDED;
     }
     return key;
