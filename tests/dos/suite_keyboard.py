@@ -4,7 +4,7 @@ and KORVEL reads them from the keyboard, not from a redirected file."""
 import datetime
 
 import expect
-from dosrun import CTRL_C, ENTER, F1, Session
+from dosrun import CTRL_C, ENTER, F1, Session, dos_faults
 from suite_confirm import screens
 
 TODAY = datetime.date(1999, 12, 30)
@@ -14,6 +14,7 @@ SHOWN = TODAY + DIF * datetime.timedelta(days=1)  # the offset crosses into 2000
 L92 = datetime.date(1992, 2, 29)
 ARGS = "TODAY C ENV 3 DIF %d" % DIF
 ALPHA = (0xE0, 0x00)  # code page 437 alpha, as Alt+224 on the keypad types it
+LINE_INPUT = 0x3F  # the DOS function that reads the typed date
 
 
 # Paints the whole 80 x 25 screen white on blue (attribute 1Fh) from the top
@@ -73,6 +74,30 @@ def sessions(korvel):
         s.expect_file(run, "TODAY.BAT", batch)
         s.expect(run, "keys left for the next program", left,
                  lambda o, f=s.main.keys_left(): o.files.get(f))
+        out.append(s)
+
+    # Ctrl-C while the date is typed: DOS's line input raises INT 23h (the
+    # fault maker does it, as DOSBox does not). KORVEL's own handler ends the
+    # run with status 5 and its output flushed; the shell's ended it with 0,
+    # as if the value had been stored. The key after Ctrl-C stays for the
+    # next program and the shell's handlers are back after the run.
+    for label, typed in (("Ctrl-C typed in the date", ["12"]),
+                         ("Ctrl-C at the start of the date", [])):
+        s = Session("keyboard: " + label, NOON, korvel)
+        b = s.main
+        s.fixture("FAULTS.COM", dos_faults(break_on=LINE_INPUT))
+        b.run_program("FAULTS", "the fault maker made resident")
+        before = b.run_program("VECTORS", "INT 23h and 24h before").stdout_file
+        b.type_ahead(["N"] + typed + [CTRL_C, "Y"])
+        run = b.korvel(ARGS, label, screen=True)
+        run.expect(status=5, stdout=screens("TODAY", ("first", SHOWN), ("entry", None)),
+                   stderr="".join(typed))
+        s.expect_file(run, "TODAY.BAT", b"")
+        s.expect(run, "keys left for the next program", b"Y",
+                 lambda o, f=b.keys_left(): o.files.get(f))
+        after = b.run_program("VECTORS", "INT 23h and 24h after").stdout_file
+        s.expect(run, "INT 23h and 24h after the run", True,
+                 lambda o, a=after, z=before: o.files.get(a) == o.files.get(z) is not None)
         out.append(s)
 
     # The whole dialogue on the screen: it is cleared before the date entry
