@@ -22,5 +22,6 @@ constexpr int16_t STATUS_CANNOT_OPEN_FILE = 15;   // FILEname cannot be opened
 constexpr int16_t STATUS_CANNOT_WRITE_BATCH = 16; // NAME.bat cannot be created or written
 constexpr int16_t STATUS_NO_FILE_DATE = 17;       // DOS refused FILEname's date
 constexpr int16_t STATUS_NO_MEMORY_TO_RUN = 18;   // KORVEL.COM was given less than 64 KB
+constexpr int16_t STATUS_NEEDS_386 = 19;          // an 8086 or 286: KORVEL needs a 386
 constexpr int16_t STATUS_ARGUMENT_ERROR = 20;     // the command line was refused
 constexpr int16_t STATUS_BAD_ENVTYPE = 25;        // ENVtype outside 1 to 3

@@ -6,6 +6,28 @@
         .section .text.start, "ax", @progbits
         .globl _start
 _start:
+# The compiled code needs a 386. Until the CPU is known, only 8086
+# instructions run: FLAGS bits 12-15 always read back set on an 8086 or 186
+# and always clear on a 286 in real mode; a 386 lets them be changed. The
+# caller's flags are put back afterwards.
+        pushf
+        pushf
+        popw    %ax
+        andb    $0x0F, %ah              # try to clear bits 12-15
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        cmpb    $0xF0, %ah              # all four still set: an 8086 or 186
+        jae     too_old
+        orb     $0xF0, %ah              # try to set them
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        testb   $0xF0, %ah              # all still clear: a 286
+        jz      too_old
+        popf
         cld
         movzwl  %sp, %esp
         calll   dos_start
@@ -36,6 +58,20 @@ dos_break:
 dos_critical_error:
         movb    $3, %al
         iret
+
+# An 8086, 186 or 286: the message on standard error and status 19
+# (STATUS_NEEDS_386), in 8086 code.
+too_old:
+        movw    $too_old_text, %dx
+        movw    $too_old_text_end - too_old_text, %cx
+        movw    $2, %bx
+        movb    $0x40, %ah
+        int     $0x21
+        movw    $0x4C13, %ax
+        int     $0x21
+too_old_text:
+        .ascii  "KORVEL needs a 386 or later\r\n"
+too_old_text_end:
 
         .section .bss
 break_taken:
