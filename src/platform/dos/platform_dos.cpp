@@ -76,6 +76,10 @@ int16_t platform_read_key() {
     return key;
 }
 
+void platform_begin_line_input() {}
+
+void platform_end_line_input() {}
+
 void platform_clear_screen() {
     // Output into a file or a device other than the screen stays as it is.
     if (!is_console(dos::STDOUT_HANDLE, DEVICE_CONSOLE_OUTPUT)) return;
