@@ -35,12 +35,14 @@ DayNumber ask_for_date() {
           "in the format:\n\n  mm/dd/yyyy     example: 12/31/1988\n\n",
           stdout);
     fflush(stdout);
+    platform_begin_line_input();
     scanf("%d/%d/%d", &month, &day, &year);
     // The line end, and whatever did not fit the format, is not the next key.
     int c;
     do
         c = getchar();
     while (c != '\n' && c != EOF);
+    platform_end_line_input();
     platform_clear_screen();
     return day_number(uint16_t(int16_t(month)), uint16_t(int16_t(day)), uint16_t(int16_t(year)));
 }

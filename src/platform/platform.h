@@ -35,6 +35,13 @@ constexpr int16_t KEY_EXTENDED = -2;     // a function or cursor key, wholly con
 // of the KEY_ values above. Ctrl-C arrives as the byte 3.
 int16_t platform_read_key();
 
+// Around the reading of a typed line (the date entry). A stop typed meanwhile
+// (Ctrl-C) ends the run with STATUS_STOPPED through platform_exit: on Linux
+// the read returns at once and platform_end_line_input ends the run; under
+// DOS, KORVEL.COM's own Ctrl-C handler ends it inside the read.
+void platform_begin_line_input();
+void platform_end_line_input();
+
 // Blank the text window and put the cursor at its top left corner.
 void platform_clear_screen();
 

@@ -177,6 +177,29 @@ def ctrl_c_is_a_key(term, folder):
     terminal_is_sane(term, folder, "stty4.txt")
 
 
+def ctrl_c_while_the_date_is_typed(term, folder):
+    # Without faketime: it waits for the program in the same process group,
+    # and the terminal's SIGINT would end it and the shell's command list.
+    term.line("clear; korvel today C ENV 3 DIF 5; echo STATUS6=$?")
+    term.wait_for(DIALOGUE_SHOWN)
+    term.keys("n")
+    term.wait_for("Please enter the date")
+    term.type("2/2")
+    term.wait_for("2/2", whole_line=True)
+    term.keys("C-c")
+    # The terminal echoes ^C and no line end: the status follows on that line.
+    lines = term.wait_for("2/2\\^CSTATUS6=[0-9]+", whole_line=True)
+    # 130 would mean the program died of SIGINT instead of ending the run.
+    check(any(l == "2/2^CSTATUS6=5" for l in lines), "Ctrl-C in the date entry did not end with 5",
+          lines)
+    with open(os.path.join(folder, "today.bat"), "rb") as f:
+        check(f.read() == b"", "the batch file of a stopped run is not empty")
+    term.line("echo AFTER-CTRL-C")
+    lines = term.wait_for("AFTER-CTRL-C", whole_line=True)
+    check("$ echo AFTER-CTRL-C" in lines, "the shell did not take the next line", lines)
+    terminal_is_sane(term, folder, "stty6.txt")
+
+
 def killed_while_waiting(term, folder):
     run_korvel(term, "STATUS5")
     pid = term.korvel_pid()
@@ -192,7 +215,7 @@ def main():
     korvel = os.path.abspath(sys.argv[1])
     failed = 0
     scenarios = [accepted_after_typed_date, cursor_key_stops, function_key_stops, ctrl_c_is_a_key,
-                 killed_while_waiting]
+                 ctrl_c_while_the_date_is_typed, killed_while_waiting]
     for number, scenario in enumerate(scenarios):
         with tempfile.TemporaryDirectory(prefix="korvel-term-") as folder:
             term = Terminal(folder, korvel, number)

@@ -68,6 +68,10 @@ PROBES = {
     "SCRDUMP.COM": bytes.fromhex(
         "b840008ed8ba5000b90200bb0100b440cd21b800b88ed831d2b9a00fb440"
         "cd21b8004ccd21"),
+    # Writes the vectors of INT 23h and INT 24h (offset, segment each).
+    #   xor ax,ax / mov ds,ax / mov dx,8Ch / mov cx,8 / mov bx,1 / mov ah,40h
+    #   int 21h / mov ax,4C00h / int 21h
+    "VECTORS.COM": bytes.fromhex("31c08ed8ba8c00b90800bb0100b440cd21b8004ccd21"),
     # Writes what the next reader of the console would get: the keys still
     # waiting (function 0Bh), each read with function 07h.
     #   next: mov ah,0Bh / int 21h / test al,al / jz done / mov ah,07h / int 21h
@@ -135,6 +139,50 @@ LAUNCHER_MODE = 0x5A
 
 def launcher(mode):
     return LAUNCHER[:LAUNCHER_MODE] + bytes([mode]) + LAUNCHER[LAUNCHER_MODE + 1:]
+
+
+# Stays resident and makes DOS do two things that MS-DOS does and DOSBox 0.74
+# does not: a Ctrl-C waiting in the keyboard buffer when function BREAK_ON
+# (3Fh: the console's line input) is called is taken and raised as INT 23h,
+# with the caller's registers, the call starting again if the handler returns;
+# and function FAIL_ON is a critical error (INT 24h, AH = 1Dh: a write to drive
+# C: that may fail or be retried, DI = 0: the disk is write-protected): Fail
+# (AL = 3) makes the call return CF set and AX = 13h, any other answer ends
+# the program with status 0, as DOS's Abort does. It also becomes the shell's
+# INT 23h and INT 24h handler, through its own PSP, which DOS copies into the
+# vectors as it stays resident: like COMMAND.COM's after Ctrl-C or Abort, it
+# ends the program with status 0. FFh in either byte: no such function.
+#   mov ax,3521h / int 21h / mov [old],bx / mov [old+2],es
+#   mov dx,hook / mov ax,2521h / int 21h
+#   mov word [0Eh],shell / mov [10h],cs / mov word [12h],shell / mov [14h],cs
+#   mov dx,18h / mov ax,3100h / int 21h                  ; 24 paragraphs stay
+#   hook: cmp ah,cs:[break_on] / jne critical / push ax
+#   mov ah,1 / int 16h / jz no_break / cmp al,3 / jne no_break
+#   mov ah,0 / int 16h / pop ax / int 23h / jmp hook
+#   no_break: pop ax
+#   critical: cmp ah,cs:[fail_on] / jne chain
+#   push di / mov ax,1D02h / xor di,di / int 24h / pop di / cmp al,3 / jne shell
+#   mov ax,13h / sti / stc / retf 2
+#   chain: jmp far [cs:old]
+#   shell: mov ax,4C00h / int 21h
+#   old dd 0 / break_on db 0FFh / fail_on db 0FFh
+DOS_FAULTS = bytes.fromhex(
+    "b82135cd21891e73018c067501ba3101b82125cd21c7060e006e018c0e1000c706"
+    "12006e018c0e1400ba1800b80031cd212e3a267701751550b401cd16740d3c0375"
+    "09b400cd1658cd23ebe5582e3a267801751557b8021d31ffcd245f3c03750db813"
+    "00fbf9ca02002eff2e7301b8004ccd2100000000ffff")
+DOS_FAULTS_BREAK_ON = 0x77
+DOS_FAULTS_FAIL_ON = 0x78
+NO_FUNCTION = 0xFF
+
+
+def dos_faults(break_on=NO_FUNCTION, fail_on=NO_FUNCTION):
+    """The resident fault maker for a Ctrl-C at function break_on and a
+    critical error at function fail_on (the value of AH)."""
+    image = bytearray(DOS_FAULTS)
+    image[DOS_FAULTS_BREAK_ON] = break_on
+    image[DOS_FAULTS_FAIL_ON] = fail_on
+    return bytes(image)
 
 
 def exit_probe(status):

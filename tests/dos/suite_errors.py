@@ -4,7 +4,7 @@ errors a batch file sees through its exit status and standard output."""
 import datetime
 
 import expect
-from dosrun import Session, screen_usage
+from dosrun import Session, dos_faults, screen_usage
 
 TODAY = datetime.date(2024, 2, 29)  # a Thursday
 NOON = datetime.datetime.combine(TODAY, datetime.time(12))
@@ -46,6 +46,17 @@ FAILURES = (
     ("D DOW notdow", 2, b"", DOW_MESSAGE),
     ("D DOW XYZ", 2, b"", DOW_MESSAGE),
     ("D DOW=", 2, b"", DOW_MESSAGE),
+)
+
+# (step, DOS function that meets a critical error, arguments, status, standard
+# output after the banner, standard error): KORVEL's own INT 24h handler
+# answers Fail, so the step fails as it would for any other error. The shell's
+# handler would ask "Abort, Retry, Fail?", and Abort ended the run with 0.
+CRITICAL_ERRORS = (
+    ("creating the batch file", 0x3C, "D ENV 3", 16, b"", "Cannot write batch file D.bat\n"),
+    ("opening FILEname", 0x3D, "D FILE AGE.TXT", 15, b"Error opening file: AGE.TXT\r\n", ""),
+    ("reading FILEname's date", 0x57, "D FILE AGE.TXT", 17,
+     b"Error reading date of file: AGE.TXT\r\n", ""),
 )
 
 # (arguments, name, values): keyword forms a batch file may use.
@@ -100,4 +111,23 @@ def sessions(korvel):
         b.korvel_stores(device + " ENV 3", device.upper(), {},
                         "batch file name that DOS takes for a device", status=16,
                         stderr="Cannot write batch file %s.bat\n" % device)
-    return [s]
+    out = [s]
+
+    # One session each: the fault maker stays resident and fails every call
+    # of its function. Nothing is stored, no file is left, and the shell's
+    # handlers are back after the run.
+    for step, function, args, status, stdout, stderr in CRITICAL_ERRORS:
+        s = Session("critical error " + step, NOON, korvel)
+        b = s.main
+        s.fixture("FAULTS.COM", dos_faults(fail_on=function))
+        s.fixture("AGE.TXT", b"x\r\n", NOON)
+        b.run_program("FAULTS", "the fault maker made resident")
+        before = b.run_program("VECTORS", "INT 23h and 24h before").stdout_file
+        run = b.korvel_stores(args, "D", {}, "critical error " + step, status=status,
+                              stdout=stdout, stderr=stderr)
+        s.expect_file(run, "D.BAT", None)
+        after = b.run_program("VECTORS", "INT 23h and 24h after").stdout_file
+        s.expect(run, "INT 23h and 24h after the run", True,
+                 lambda o, a=after, z=before: o.files.get(a) == o.files.get(z) is not None)
+        out.append(s)
+    return out

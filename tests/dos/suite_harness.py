@@ -3,7 +3,32 @@ tiny probe programs only: a failure here is the test machine's, not KORVEL's."""
 
 import datetime
 
-from dosrun import CTRL_C, ENTER, F1, Session, exit_probe, key_stuffer
+from dosrun import CTRL_C, ENTER, F1, Session, dos_faults, exit_probe, key_stuffer
+
+# Reads the console a byte at a time up to a CR (function 3Fh, as KORVEL's
+# runtime does), then creates FAULT.TXT (function 3Ch): status 1 when it was
+# created, 2 when DOS said it failed. With the byte at FAULT_PROBE_OWN set it
+# first installs handlers of its own: INT 23h ends with status 7, INT 24h
+# answers Fail.
+#   cmp byte [own],0 / je read
+#   mov ax,2523h / mov dx,stop / int 21h / mov ax,2524h / mov dx,fail / int 21h
+#   read: mov ah,3Fh / xor bx,bx / mov cx,1 / mov dx,buf / int 21h
+#   cmp byte [buf],0Dh / jne read
+#   mov ah,3Ch / xor cx,cx / mov dx,name / int 21h
+#   mov ax,4C01h / jnc done / mov al,2 / done: int 21h
+#   stop: mov ax,4C07h / int 21h / fail: mov al,3 / iret
+#   own db 0 / name db "FAULT.TXT",0 / buf db 0
+FAULT_PROBE = bytes.fromhex(
+    "803e4401007410b82325ba3c01cd21b82425ba4101cd21b43f31dbb90100ba4f01"
+    "cd21803e4f010d75edb43c31c9ba4501cd21b8014c7302b002cd21b8074ccd21b0"
+    "03cf004641554c542e5458540000")
+FAULT_PROBE_OWN = 0x44
+LINE_INPUT = 0x3F
+CREATE = 0x3C
+
+
+def fault_probe(own):
+    return FAULT_PROBE[:FAULT_PROBE_OWN] + bytes([own]) + FAULT_PROBE[FAULT_PROBE_OWN + 1:]
 
 
 def sessions(korvel):
@@ -75,10 +100,48 @@ def sessions(korvel):
     s.fixture("KFULL.COM", key_stuffer(["0123456789abcdef"]))
     run = b.run_program("KFULL", "16 keys typed ahead")
     s.expect(run, "exit status (1: the keyboard buffer was full)", 1,
-             lambda o: o.status(run.status_file))
+             lambda o, f=run.status_file: o.status(f))
     s.expect("probes", "KEYSLEFT after 16 keys typed ahead", b"0123456789abcde",
              lambda o, f=b.keys_left(): o.files.get(f))
     out.append(s)
+
+    # DOSBox itself raises neither INT 23h nor INT 24h: its line input takes
+    # Ctrl-C as the byte 3.
+    s = Session("no Ctrl-C or critical error from DOSBox", datetime.datetime(2000, 2, 29, 12),
+                korvel)
+    s.fixture("FAULTPRB.COM", fault_probe(0))
+    s.main.type_ahead(["1", CTRL_C, ENTER])
+    run = s.main.run_program("FAULTPRB", "Ctrl-C in a line, then a file created")
+    s.expect(run, "exit status (1: FAULT.TXT created)", 1,
+             lambda o, f=run.status_file: o.status(f))
+    out.append(s)
+
+    # The resident fault maker: a Ctrl-C in the line input and a failing
+    # create reach the program's own handlers, or else the shell's, which end
+    # the program with status 0. The shell's vectors are back after each run.
+    for own, keys, status, left, what in (
+            (0, ["1", CTRL_C, "Y"], 0, b"Y", "Ctrl-C, the shell's handler"),
+            (1, ["1", CTRL_C, "Y"], 7, b"Y", "Ctrl-C, the program's handler"),
+            (0, ["1", ENTER], 0, b"", "critical error, the shell's handler"),
+            (1, ["1", ENTER], 2, b"", "critical error, the program's handler: Fail")):
+        s = Session("DOS faults: " + what, datetime.datetime(2000, 2, 29, 12), korvel)
+        b = s.main
+        s.fixture("FAULTS.COM", dos_faults(break_on=LINE_INPUT, fail_on=CREATE))
+        s.fixture("FAULTPRB.COM", fault_probe(own))
+        b.run_program("FAULTS", "the fault maker made resident")
+        before = b.run_program("VECTORS", "INT 23h and 24h before").stdout_file
+        b.type_ahead(keys)
+        run = b.run_program("FAULTPRB", what)
+        s.expect(run, "exit status", status, lambda o, r=run: o.status(r.status_file))
+        s.expect(run, "keys left for the next program", left,
+                 lambda o, f=b.keys_left(): o.files.get(f))
+        s.expect_file(run, "FAULT.TXT", None)
+        after = b.run_program("VECTORS", "INT 23h and 24h after").stdout_file
+        s.expect_true(run, "INT 23h and 24h are the shell's again",
+                      lambda o, a=after, z=before: o.files.get(a) == o.files.get(z) is not None
+                      and len(o.files.get(a)) == 8,
+                      shown=lambda o, a=after, z=before: (o.files.get(z), o.files.get(a)))
+        out.append(s)
 
     # SET can leave an exact number of bytes free in the root environment
     # (fill_environment checks the room it reached).

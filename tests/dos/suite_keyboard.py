@@ -4,7 +4,7 @@ and KORVEL reads them from the keyboard, not from a redirected file."""
 import datetime
 
 import expect
-from dosrun import CTRL_C, ENTER, F1, Session
+from dosrun import CTRL_C, ENTER, F1, Session, dos_faults
 from suite_confirm import screens
 
 TODAY = datetime.date(1999, 12, 30)
@@ -13,6 +13,8 @@ DIF = 3
 SHOWN = TODAY + DIF * datetime.timedelta(days=1)  # the offset crosses into 2000
 L92 = datetime.date(1992, 2, 29)
 ARGS = "TODAY C ENV 3 DIF %d" % DIF
+ALPHA = (0xE0, 0x00)  # code page 437 alpha, as Alt+224 on the keypad types it
+LINE_INPUT = 0x3F  # the DOS function that reads the typed date
 
 
 # Paints the whole 80 x 25 screen white on blue (attribute 1Fh) from the top
@@ -26,26 +28,32 @@ def stored(d):
     return expect.batch_text({"TODAY": expect.digits(d)})
 
 
-# (label, keys, status, TODAY.BAT, dialogue on standard output, screen)
+# (label, keys, status, TODAY.BAT, dialogue on standard output, screen, keys
+# left for the next program)
 # The screen holds what the console echoed: the typed date of the date entry
 # (read by DOS function 3Fh, which echoes), never a Y or an N (function 07h).
 ROWS = (
     ("Y Y", ["YY"], 0, stored(SHOWN),
-     (("first", SHOWN), ("second", SHOWN)), ""),
+     (("first", SHOWN), ("second", SHOWN)), "", b""),
     # At the console a typed line ends in a lone CR. The runtime once dropped
     # CRs and read on for the line end, swallowing the Y Y typed after the date
     # and then waiting for more keys.
     ("N, date, Enter, Y Y", ["N", "2/29/1992", ENTER, "YY"], 0, stored(L92),
-     (("first", SHOWN), ("entry", None), ("first", L92), ("second", L92)), "2/29/1992\n"),
+     (("first", SHOWN), ("entry", None), ("first", L92), ("second", L92)), "2/29/1992\n", b""),
     ("Y N, date, Enter, Y Y", ["YN", "2/29/1992", ENTER, "YY"], 0, stored(L92),
      (("first", SHOWN), ("second", SHOWN), ("entry", None), ("first", L92), ("second", L92)),
-     "2/29/1992\n"),
+     "2/29/1992\n", b""),
     # A function key arrives as 0 and then its scan code: both are taken, so
     # the scan code is not left for the next program.
-    ("F1", [F1], 5, b"", (("first", SHOWN),), ""),
-    ("Y F1", ["Y", F1], 5, b"", (("first", SHOWN), ("second", SHOWN)), ""),
+    ("F1", [F1], 5, b"", (("first", SHOWN),), "", b""),
+    ("Y F1", ["Y", F1], 5, b"", (("first", SHOWN), ("second", SHOWN)), "", b""),
     # Ctrl-C is a key like any other: no break, no "^C" on the screen.
-    ("Ctrl-C", [CTRL_C], 5, b"", (("first", SHOWN),), ""),
+    ("Ctrl-C", [CTRL_C], 5, b"", (("first", SHOWN),), "", b""),
+    # E0h (alpha, typed as Alt+224) is a character, not the first byte of a
+    # key: it stops the run at once and the key after it stays for the next
+    # program. It was once taken as a prefix and ate that key.
+    ("E0h", [ALPHA, "Y"], 5, b"", (("first", SHOWN),), "", b"Y"),
+    ("Y E0h", ["Y", ALPHA, "N"], 5, b"", (("first", SHOWN), ("second", SHOWN)), "", b"N"),
 )
 
 
@@ -58,14 +66,38 @@ def sessions(korvel):
     out = []
     # One session per row: a run that waits for a key that never comes hangs
     # its DOSBox, and only its own row should fail for it.
-    for label, keys, status, batch, dialogue, screen in ROWS:
+    for label, keys, status, batch, dialogue, screen, left in ROWS:
         s = Session("keyboard: " + label, NOON, korvel)
         s.main.type_ahead(keys)
         run = s.main.korvel(ARGS, label, screen=True)
         run.expect(status=status, stdout=screens("TODAY", *dialogue), stderr=screen)
         s.expect_file(run, "TODAY.BAT", batch)
-        s.expect(run, "keys left for the next program", b"",
+        s.expect(run, "keys left for the next program", left,
                  lambda o, f=s.main.keys_left(): o.files.get(f))
+        out.append(s)
+
+    # Ctrl-C while the date is typed: DOS's line input raises INT 23h (the
+    # fault maker does it, as DOSBox does not). KORVEL's own handler ends the
+    # run with status 5 and its output flushed; the shell's ended it with 0,
+    # as if the value had been stored. The key after Ctrl-C stays for the
+    # next program and the shell's handlers are back after the run.
+    for label, typed in (("Ctrl-C typed in the date", ["12"]),
+                         ("Ctrl-C at the start of the date", [])):
+        s = Session("keyboard: " + label, NOON, korvel)
+        b = s.main
+        s.fixture("FAULTS.COM", dos_faults(break_on=LINE_INPUT))
+        b.run_program("FAULTS", "the fault maker made resident")
+        before = b.run_program("VECTORS", "INT 23h and 24h before").stdout_file
+        b.type_ahead(["N"] + typed + [CTRL_C, "Y"])
+        run = b.korvel(ARGS, label, screen=True)
+        run.expect(status=5, stdout=screens("TODAY", ("first", SHOWN), ("entry", None)),
+                   stderr="".join(typed))
+        s.expect_file(run, "TODAY.BAT", b"")
+        s.expect(run, "keys left for the next program", b"Y",
+                 lambda o, f=b.keys_left(): o.files.get(f))
+        after = b.run_program("VECTORS", "INT 23h and 24h after").stdout_file
+        s.expect(run, "INT 23h and 24h after the run", True,
+                 lambda o, a=after, z=before: o.files.get(a) == o.files.get(z) is not None)
         out.append(s)
 
     # The whole dialogue on the screen: it is cleared before the date entry

@@ -205,6 +205,25 @@ TEST_F(ConfirmTest, EnterDateAsksFirst) {
     EXPECT_EQ(test_platform().clear_screen_calls, 2);
 }
 
+// A Ctrl-C while the date is typed ends the dialogue with status 5 as soon as
+// the line's read returns: the screen is not cleared again and no date is
+// confirmed, and nothing after the typed line is read as a key.
+TEST_F(ConfirmTest, StopWhileTheDateIsTypedEndsTheRun) {
+    test_platform().keys = "NYY";
+    test_platform().stop_in_line = true;
+    TypedInput typed("2/29/1992\n");
+    char name[] = "today";
+    testing::internal::CaptureStdout();
+    int16_t status = exit_status_of([&] { confirm_date(day_number(6, 10, 1991), name); });
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              first_screen("TODAY", "Monday June 10, 1991") + ENTRY_PROMPT);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(test_platform().line_inputs, 1);
+    EXPECT_EQ(test_platform().keys_read, 1u);
+    EXPECT_EQ(test_platform().clear_screen_calls, 1);
+}
+
 // Unreadable input gives 0/0/0, a day before the calendar's range, shown as
 // its first day. The values agree with that screen: the weekday name was once
 // the true weekday of the day before the range (TUESDAY) while the screen said

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/exit_status.h"
+
 TestPlatform &test_platform() {
     static TestPlatform platform;
     return platform;
@@ -28,6 +30,14 @@ int16_t platform_read_key() {
     TestPlatform &p = test_platform();
     if (p.keys_read >= p.keys.size()) return KEY_END_OF_INPUT;
     return static_cast<unsigned char>(p.keys[p.keys_read++]);
+}
+
+void platform_begin_line_input() {
+    ++test_platform().line_inputs;
+}
+
+void platform_end_line_input() {
+    if (test_platform().stop_in_line) platform_exit(STATUS_STOPPED);
 }
 
 void platform_clear_screen() {

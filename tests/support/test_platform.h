@@ -22,6 +22,8 @@ struct TestPlatform {
     std::string keys;            // bytes that platform_read_key hands out, in order
     size_t keys_read = 0;
     int clear_screen_calls = 0;
+    int line_inputs = 0;       // typed lines begun (platform_begin_line_input)
+    bool stop_in_line = false; // a Ctrl-C arrives while each line is typed
     const DosMemory *memory = nullptr;
 };
 

@@ -69,13 +69,19 @@ int16_t platform_read_key() {
         static_assert(EOF == KEY_END_OF_INPUT);
         return static_cast<int16_t>(getchar());
     }
+    // DOS gives a function or cursor key as 00h and then its scan code. E0h
+    // is a character of its own (alpha in code page 437), not a prefix.
     uint8_t key = direct_console_input();
-    if (key == 0x00 || key == 0xE0) {
-        direct_console_input(); // the scan code that follows the prefix
+    if (key == 0x00) {
+        direct_console_input();
         return KEY_EXTENDED;
     }
     return key;
 }
+
+void platform_begin_line_input() {}
+
+void platform_end_line_input() {}
 
 void platform_clear_screen() {
     // Output into a file or a device other than the screen stays as it is.

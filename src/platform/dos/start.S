@@ -6,8 +6,75 @@
         .section .text.start, "ax", @progbits
         .globl _start
 _start:
+# The compiled code needs a 386. Until the CPU is known, only 8086
+# instructions run: FLAGS bits 12-15 always read back set on an 8086 or 186
+# and always clear on a 286 in real mode; a 386 lets them be changed. The
+# caller's flags are put back afterwards.
+        pushf
+        pushf
+        popw    %ax
+        andb    $0x0F, %ah              # try to clear bits 12-15
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        cmpb    $0xF0, %ah              # all four still set: an 8086 or 186
+        jae     too_old
+        orb     $0xF0, %ah              # try to set them
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        testb   $0xF0, %ah              # all still clear: a 286
+        jz      too_old
+        popf
         cld
         movzwl  %sp, %esp
         calll   dos_start
+
+# Ctrl-C (INT 23h), installed by dos_start. The shell's handler would end
+# the run with ERRORLEVEL 0, as if the value had been stored: this one ends
+# it with status 5 (STATUS_STOPPED) through exit(), which flushes and closes
+# the streams. DOS calls it on the program's stack with the registers of the
+# interrupted call, so DS and ES are already the program's (far memory goes
+# through FS); the flags and the upper half of ESP are set as at the start.
+# A Ctrl-C during the flush comes back here and ends the run at once.
+        .globl dos_break
+dos_break:
+        cld
+        movzwl  %sp, %esp
+        xorl    %eax, %eax
+        movb    $5, %al                 # exit's argument (regparm)
+        btsw    $0, break_taken
+        jnc     exit
+        movb    $0x4C, %ah
+        int     $0x21
+
+# Critical error (INT 24h), installed by dos_start: Fail, so the DOS call
+# returns an error and the run ends with the status of the step that made
+# it. The shell's handler would ask "Abort, Retry, Fail?", and Abort ends the
+# run with ERRORLEVEL 0.
+        .globl dos_critical_error
+dos_critical_error:
+        movb    $3, %al
+        iret
+
+# An 8086, 186 or 286: the message on standard error and status 19
+# (STATUS_NEEDS_386), in 8086 code.
+too_old:
+        movw    $too_old_text, %dx
+        movw    $too_old_text_end - too_old_text, %cx
+        movw    $2, %bx
+        movb    $0x40, %ah
+        int     $0x21
+        movw    $0x4C13, %ax
+        int     $0x21
+too_old_text:
+        .ascii  "KORVEL needs a 386 or later\r\n"
+too_old_text_end:
+
+        .section .bss
+break_taken:
+        .skip   2
 
         .section .note.GNU-stack, "", @progbits

@@ -131,6 +131,19 @@ extern "C" [[noreturn]] void dos_start() {
         dos::terminate(STATUS_NO_MEMORY_TO_RUN);
     }
     clear_static_storage();
+    // KORVEL's own Ctrl-C and critical-error handlers (start.S), set only
+    // now: the Ctrl-C handler flushes streams that live in .bss. DOS puts
+    // the shell's back from the PSP when the program ends. The moves are
+    // written out: the compiler would make them 32-bit, 2 bytes longer each.
+    asm volatile("movw $0x2523, %%ax\n\t"
+                 "movw $dos_break, %%dx\n\t"
+                 "int $0x21\n\t"
+                 "movw $0x2524, %%ax\n\t"
+                 "movw $dos_critical_error, %%dx\n\t"
+                 "int $0x21"
+                 :
+                 :
+                 : "ax", "dx");
     psp_segment = segment;
     uint16_t version = 0x3000;
     asm volatile("int $0x21" : "+a"(version) : : "bx", "cx", "cc");

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 
 namespace {
@@ -58,6 +59,19 @@ void catch_ending_signals() {
 void release_ending_signals() {
     for (size_t i = 0; i < sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0]; ++i)
         sigaction(ENDING_SIGNALS[i], &saved_actions[i], nullptr);
+}
+
+// Ctrl-C (SIGINT) while a line is typed: the handler only notes it and closes
+// standard input, both safe in a handler. The read it interrupts returns
+// (no SA_RESTART), and one that had not begun yet fails at once, so the stop
+// never waits for a line end; platform_end_line_input then ends the run
+// through the normal exit. A SIGINT that the caller ignores stays ignored.
+volatile sig_atomic_t stop_typed = 0;
+struct sigaction saved_interrupt;
+
+void note_stop(int) {
+    stop_typed = 1;
+    close(STDIN_FILENO);
 }
 
 bool byte_arrives(int fd) {
@@ -153,6 +167,20 @@ int16_t platform_read_key() {
     // Through the stream, so that keys and a typed date are read in order.
     int c = getchar();
     return c == EOF ? KEY_END_OF_INPUT : int16_t(c & 0xFF);
+}
+
+void platform_begin_line_input() {
+    sigaction(SIGINT, nullptr, &saved_interrupt);
+    if (saved_interrupt.sa_handler == SIG_IGN) return;
+    struct sigaction action = {};
+    action.sa_handler = note_stop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void platform_end_line_input() {
+    sigaction(SIGINT, &saved_interrupt, nullptr);
+    if (stop_typed) platform_exit(STATUS_STOPPED);
 }
 
 void platform_clear_screen() {
