@@ -138,6 +138,7 @@ ImageFixture::ImageFixture(const Situation &situation) {
         if (situation.running.empty()) throw std::invalid_argument("no running program");
         image_.psp = resolve(situation.running, 0);
         image_.version = situation.dos;
+        image_.first_mcb = situation.first_mcb;
         if (!situation.alternative_shell.empty())
             image_.multiplex = {MULTIPLEX_SHELL_PRESENT, resolve(situation.alternative_shell, 0)};
     } catch (...) {
