@@ -1,7 +1,7 @@
 # Installs what the build and the tests need, once: sourced by the other scripts.
 # Runs as root (apt-get); does nothing when every package is already there.
 KORVEL_PACKAGES="cmake ninja-build g++ binutils clang libclang-rt-14-dev libgtest-dev libgmock-dev
-  libbenchmark-dev faketime dosbox tmux python3 clang-format"
+  libbenchmark-dev zlib1g-dev faketime dosbox tmux python3 clang-format"
 
 korvel_setup() {
     local missing=()
