@@ -155,6 +155,10 @@ uint16_t ImageFixture::resolve(const std::string &reference, uint16_t missing) c
     if (reference.empty()) return missing;
     uint16_t segment;
     if (parse_segment(reference, &segment)) return segment;
+    size_t plus = reference.find('+');
+    uint16_t paragraphs;
+    if (plus != std::string::npos && parse_segment(reference.substr(plus + 1), &paragraphs))
+        return segment_add(this->segment(reference.substr(0, plus)), paragraphs);
     return this->segment(reference);
 }
 
