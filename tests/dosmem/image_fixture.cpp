@@ -131,7 +131,7 @@ ImageFixture::ImageFixture(const Situation &situation) {
                 std::string text = nul_text(b.text);
                 if (text.size() > size)
                     throw std::invalid_argument("the text does not fit " + b.label);
-                text.resize(size, b.fill);
+                if (b.fill != 0) text.resize(size, b.fill); // the image is zeroed already
                 poke(at, 0, text);
             }
         }
