@@ -29,9 +29,13 @@ bool walk_to_root(const DosMemory &memory, const EnvArea *area, uint16_t *root) 
     for (uint16_t step = 0; step < ROOT_WALK_LIMIT; ++step) {
         if (area && !env_area_spares_psp(memory, *area, psp)) return false;
         uint16_t next = psp_break_segment(memory, psp);
-        if (!psp_has_signature(memory, next)) {
-            next = chain_block_owner(memory, next);
-            if (next == 0 || next == own || !psp_has_signature(memory, next)) next = psp;
+        // At most twice: the segment, then the owner of the block it lies in.
+        for (bool first = true; !psp_has_signature(memory, next); first = false) {
+            next = first ? chain_block_owner(memory, next) : 0;
+            if (next == 0 || next == own) {
+                next = psp;
+                break;
+            }
         }
         if (next == psp) {
             *root = psp;
