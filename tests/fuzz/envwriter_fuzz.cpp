@@ -550,29 +550,34 @@ void check_shaped(ImageFixture &f, const std::string &target, uint16_t target_se
 
 // ---- random situations: where a writer may write ----
 
-// Every block that some PSP of the image (any paragraph that begins with
-// CD 20h) records, for the writer's own reading of "records": the parent
-// takes the block at 2Ch whose MCB names that PSP (with 2Ch = 0 and DOS 3.20
-// or older, the block after the PSP's own); the root takes it only behind an
-// 'M' or 'Z', and with 2Ch = 0 the first 'M' paragraph above the PSP that the
-// PSP owns.
+// Every block that some segment of the image records, for each writer's
+// reading of "records". The parent takes the block at 2Ch of any segment
+// (the parent need not begin with a PSP) whose MCB names that segment, or
+// with 2Ch = 0 and DOS 3.20 or older the block after the segment's own. The
+// root walk meets only PSPs (CD 20h): the block at 2Ch behind an 'M' or 'Z'
+// that names the PSP, or with 2Ch = 0 the first 'M' paragraph above the PSP
+// that it owns.
 KORVEL_UNTRACED std::vector<EnvArea> recorded_blocks(ImageFixture &f, bool root) {
     const DosMemory &m = f.memory();
+    bool old_dos = dos_version_3_20_or_older(m.get_dos_version(m.context));
     std::vector<EnvArea> areas;
     for (uint32_t s = 0; s < 0x10000; ++s) {
         uint16_t psp = static_cast<uint16_t>(s);
-        if (raw_word(f, psp, 0) != PSP_SIGNATURE) continue;
+        if (root && raw_word(f, psp, 0) != PSP_SIGNATURE) continue;
         uint16_t env = raw_word(f, psp, PSP_ENV_SEGMENT);
         if (root && env == 0) {
             uint16_t mcb = first_m_above(f, psp);
             if (mcb == 0) continue;
             env = segment_add(mcb, 1);
         } else if (root) {
-            if (!mcb_has_signature(m, mcb_of_block(env))) continue;
-        } else if (env == 0 && dos_version_3_20_or_older(m.get_dos_version(m.context))) {
-            env = block_after(m, psp);
+            uint8_t signature = raw_byte(f, mcb_of_block(env), MCB_SIGNATURE);
+            if (signature != MCB_SIGNATURE_MORE && signature != MCB_SIGNATURE_LAST) continue;
+        } else if (env == 0 && old_dos) {
+            env = segment_add(segment_add(psp, raw_word(f, mcb_of_block(psp), MCB_SIZE)), 1);
         }
-        if (block_owner(m, env) == psp) areas.push_back({env, block_length(m, env)});
+        if (raw_word(f, mcb_of_block(env), MCB_OWNER) == psp)
+            areas.push_back({env, static_cast<uint16_t>(raw_word(f, mcb_of_block(env), MCB_SIZE) *
+                                                        PARAGRAPH_BYTES)});
     }
     return areas;
 }
