@@ -123,7 +123,6 @@ const LocationCase location_cases[] = {
     {"the walk ends at the program itself",
      [](Situation &s) {
          s.blocks[block_index(s, "KORVEL")].links.breaks_to = "";
-         s.blocks[block_index(s, "KORVEL")].links.env = "KORVEL_ENV";
          s.blocks.insert(s.blocks.begin() + block_index(s, "KORVEL") + 1,
                          environment("KORVEL_ENV", "KORVEL", 2, "A=1||"));
          s.blocks.back().paragraphs -= 3;
@@ -146,7 +145,10 @@ const LocationCase location_cases[] = {
      },
      "ROOT_ENV"},
     {"one inside an environment block leads to its owner",
-     [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = "SHELL_ENV"; }, nullptr,
+     [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = "ROOT_ENV"; }, nullptr,
+     "ROOT_ENV"},
+    {"one inside the shell's own block names the shell",
+     [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = "SHELL+10h"; }, nullptr,
      "SHELL_ENV"},
     {"one inside a free block ends the walk at the PSP that named it",
      [](Situation &s) {
