@@ -12,6 +12,7 @@
 # | clang libclang-rt-dev      | the fuzz build: libFuzzer and the sanitizers' runtime  |
 # | libgtest-dev libgmock-dev  | the unit tests                                         |
 # | libbenchmark-dev           | bench/                                                 |
+# | zlib1g-dev                 | the writers' tests read the measured DOS memory images |
 # | libfaketime                | the faked clock, preloaded into korvel and DOSBox      |
 # | dosbox                     | the end-to-end runs of KORVEL.COM                      |
 # | tmux                       | the terminal tests                                     |
@@ -20,7 +21,7 @@
 # | clang-format               | the lint test                                          |
 # | groff-base                 | the man page is rendered with warnings as errors       |
 KORVEL_PACKAGES="cmake ninja-build g++ binutils clang libclang-rt-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libfaketime dosbox tmux python3 util-linux clang-format
+  libbenchmark-dev zlib1g-dev libfaketime dosbox tmux python3 util-linux clang-format
   groff-base"
 
 korvel_setup() {

@@ -29,4 +29,7 @@ struct DosMemory {
     void (*copy_to_dos)(void *context, const void *source, uint16_t count, uint16_t segment,
                         uint16_t offset);
     MultiplexAnswer (*multiplex_query)(void *context, uint16_t ax, uint16_t bx);
+    // The segment of DOS's first MCB: the word before the list of lists
+    // (function 52h).
+    uint16_t (*first_mcb)(void *context);
 };

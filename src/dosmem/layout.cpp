@@ -42,6 +42,26 @@ uint16_t block_after(const DosMemory &memory, uint16_t block) {
     return segment_add(segment_add(block, mcb_size(memory, mcb_of_block(block))), 1);
 }
 
+bool mcb_has_signature(const DosMemory &memory, uint16_t mcb) {
+    uint8_t signature = mcb_signature(memory, mcb);
+    return signature == MCB_SIGNATURE_MORE || signature == MCB_SIGNATURE_LAST;
+}
+
+uint16_t chain_block_owner(const DosMemory &memory, uint16_t segment) {
+    uint16_t mcb = memory.first_mcb(memory.context);
+    for (uint16_t step = 0; step < MCB_CHAIN_LIMIT; ++step) {
+        uint8_t signature = memory.read_byte(memory.context, mcb, MCB_SIGNATURE);
+        if (signature != MCB_SIGNATURE_MORE && signature != MCB_SIGNATURE_LAST) break;
+        uint16_t size = memory.read_word(memory.context, mcb, MCB_SIZE);
+        // segment - (mcb + 1) wraps for a segment below the block
+        if (static_cast<uint16_t>(segment - mcb - 1) < size)
+            return memory.read_word(memory.context, mcb, MCB_OWNER);
+        if (signature == MCB_SIGNATURE_LAST) break;
+        mcb = segment_add(mcb, static_cast<uint16_t>(size + 1));
+    }
+    return 0;
+}
+
 bool areas_overlap(uint16_t a, uint32_t a_bytes, uint16_t b, uint32_t b_bytes) {
     if (a_bytes == 0 || b_bytes == 0) return false;
     constexpr uint32_t wrap = FIRST_MEGABYTE - 1;

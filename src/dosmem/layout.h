@@ -86,6 +86,19 @@ uint16_t block_length(const DosMemory &memory, uint16_t block);
 // The block that directly follows the one at `block`, past its own MCB.
 uint16_t block_after(const DosMemory &memory, uint16_t block);
 
+// Whether the paragraph carries an MCB signature, 'M' or 'Z'.
+bool mcb_has_signature(const DosMemory &memory, uint16_t mcb);
+
+// The chain from DOS's first MCB ends at a 'Z', at a paragraph that is
+// neither 'M' nor 'Z', or after this many blocks: more than conventional and
+// upper memory hold, so only a damaged chain gets there.
+constexpr uint16_t MCB_CHAIN_LIMIT = 4096;
+
+// The owner of the chain block whose data hold `segment`; 0 when no block
+// of the chain does (the segment lies below the chain, in an MCB paragraph
+// or past its end) or when the block is free.
+uint16_t chain_block_owner(const DosMemory &memory, uint16_t segment);
+
 // segment * 16 + offset without a wrap: 0 .. 10FFEFh.
 inline uint32_t linear_address(uint16_t segment, uint16_t offset) {
     return static_cast<uint32_t>(segment) * PARAGRAPH_BYTES + offset;

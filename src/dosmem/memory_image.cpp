@@ -86,6 +86,10 @@ MultiplexAnswer image_multiplex(void *context, uint16_t ax, uint16_t bx) {
     return image->multiplex;
 }
 
+uint16_t image_first_mcb(void *context) {
+    return image_of(context)->first_mcb;
+}
+
 } // namespace
 
 bool memory_image_open(MemoryImage *image) {
@@ -112,9 +116,9 @@ void memory_image_close(MemoryImage *image) {
 }
 
 DosMemory memory_image_access(MemoryImage *image) {
-    return DosMemory{image,           image_current_psp, image_dos_version,
-                     image_read_byte, image_read_word,   image_write_byte,
-                     image_copy_from, image_copy_to,     image_multiplex};
+    return DosMemory{image,           image_current_psp, image_dos_version, image_read_byte,
+                     image_read_word, image_write_byte,  image_copy_from,   image_copy_to,
+                     image_multiplex, image_first_mcb};
 }
 
 uint32_t memory_image_address(uint16_t segment, uint16_t offset) {

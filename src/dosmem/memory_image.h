@@ -21,6 +21,7 @@ struct MemoryImage {
     uint16_t psp;
     DosVersion version;
     MultiplexAnswer multiplex; // returned for every multiplex query
+    uint16_t first_mcb;        // where DOS's MCB chain begins
 
     // The last multiplex query and how many there were.
     uint16_t query_ax;
@@ -34,8 +35,8 @@ struct MemoryImage {
     bool writes_lost; // the log could not grow; some writes are missing from it
 };
 
-// A zeroed image, PSP 0, DOS 0.0, and a multiplex query that nobody answers
-// (AX comes back unchanged, CX 0). False when the memory cannot be had.
+// A zeroed image, PSP 0, DOS 0.0, a multiplex query that nobody answers (AX
+// comes back unchanged, CX 0) and the first MCB at 0. False when the memory cannot be had.
 bool memory_image_open(MemoryImage *image);
 void memory_image_close(MemoryImage *image);
 

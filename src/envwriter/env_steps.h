@@ -97,8 +97,10 @@ void write_env_block(const DosMemory &memory, ParentEnvWork *work);
 // ---- the root update ----
 
 // The root interpreter's block: the walk over saved Ctrl-Break segments,
-// then the upward scan for its 'M' paragraph. False when either finds
-// nothing, or the block would cover a PSP of the walk.
+// then the block its PSP records, or without one the upward scan for its 'M'
+// paragraph. False when the walk does not end, the recorded block's MCB is
+// not the root's, the scan finds nothing, or the block would cover a PSP of
+// the walk.
 bool locate_root_env(const DosMemory &memory, EnvArea *area);
 
 struct RootEnvWork {

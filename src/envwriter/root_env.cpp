@@ -18,16 +18,26 @@ namespace {
 }
 
 // Follows the saved Ctrl-Break segments from the program's own PSP to the
-// first PSP that names itself. A segment without a PSP signature ends the
-// walk at the PSP that named it: there the interpreter's saved handler lies
-// in the system (as under FreeDOS). With `area`, fails as soon as a PSP of
-// the walk lies inside it.
+// first PSP that names itself. A segment without a PSP signature inside a
+// block of another program stands for that program (FreeCOM saves its own
+// code segment, which lies in its block); one that lies in no program's block
+// ends the walk at the PSP that named it (FreeCOM's root saves the kernel's).
+// With `area`, fails as soon as a PSP of the walk lies inside it.
 bool walk_to_root(const DosMemory &memory, const EnvArea *area, uint16_t *root) {
-    uint16_t psp = memory.current_psp(memory.context);
+    uint16_t own = memory.current_psp(memory.context);
+    uint16_t psp = own;
     for (uint16_t step = 0; step < ROOT_WALK_LIMIT; ++step) {
         if (area && !env_area_spares_psp(memory, *area, psp)) return false;
         uint16_t next = psp_break_segment(memory, psp);
-        if (next == psp || !psp_has_signature(memory, next)) {
+        // At most twice: the segment, then the owner of the block it lies in.
+        for (bool first = true; !psp_has_signature(memory, next); first = false) {
+            next = first ? chain_block_owner(memory, next) : 0;
+            if (next == 0 || next == own) {
+                next = psp;
+                break;
+            }
+        }
+        if (next == psp) {
             *root = psp;
             return true;
         }
@@ -42,20 +52,27 @@ bool locate_root_env(const DosMemory &memory, EnvArea *area) {
     uint16_t root;
     if (!walk_to_root(memory, nullptr, &root)) return false;
 
-    // The first 'M' paragraph above the root that it owns; nothing else of
-    // the chain is consulted.
-    uint16_t mcb = root;
-    do {
-        mcb = segment_add(mcb, 1);
-        if (mcb_signature(memory, mcb) == MCB_SIGNATURE_MORE && mcb_owner(memory, mcb) == root) {
-            uint16_t block = segment_add(mcb, 1);
-            *area = {block, block_length(memory, block)};
-            // The memory has not changed, so the second walk meets the same
-            // PSPs and ends at the same root.
-            return walk_to_root(memory, area, &root);
-        }
-    } while (mcb != 0xFFFF);
-    return false;
+    // The block the root records, when its MCB says the root owns it: under
+    // MS-DOS a batch control block may lie between the root's own block and
+    // this one, under FreeDOS it is the last block of all.
+    uint16_t env = psp_env_segment(memory, root);
+    uint16_t mcb = mcb_of_block(env);
+    if (env != 0) {
+        if (!mcb_has_signature(memory, mcb) || mcb_owner(memory, mcb) != root) return false;
+    } else {
+        // None recorded: the first 'M' paragraph above the root that it owns.
+        mcb = root;
+        do {
+            if (mcb == 0xFFFF) return false;
+            mcb = segment_add(mcb, 1);
+        } while (mcb_signature(memory, mcb) != MCB_SIGNATURE_MORE ||
+                 mcb_owner(memory, mcb) != root);
+    }
+    uint16_t block = segment_add(mcb, 1);
+    *area = {block, block_length(memory, block)};
+    // The memory has not changed, so the second walk meets the same PSPs and
+    // ends at the same root.
+    return walk_to_root(memory, area, &root);
 }
 
 void release_root_work(RootEnvWork *work) {

@@ -116,25 +116,33 @@ def key_stuffer(keys):
 
 
 # Runs KORVEL.COM with its own command tail after pointing INT 23h, whose
-# address DOS saves in the new PSP, at a made-up PSP X = CS+100h. The byte at
-# LAUNCHER_MODE picks what the Ctrl-Break word at X:0010h holds: 0 the segment
-# X+1, whose word holds X again (a cycle); 1 X itself (a root that owns no
-# memory block); 2 leaves INT 23h alone. Ends with KORVEL's status.
+# address DOS saves in the new PSP, at X = CS+100h inside the launcher's own
+# block. The byte at LAUNCHER_MODE picks what X holds: 0 a made-up PSP (CD 20h)
+# whose Ctrl-Break word names another, Y = X+10h, which names X again (a
+# cycle); 1 a made-up PSP that names itself and records no environment (a
+# root that owns no block); 2 leaves INT 23h alone; 3 no PSP at X (CD 20h
+# cleared), as a shell that saves its own code segment. Ends with KORVEL's
+# status.
 #   mov sp,1FF0h / mov bx,200h / mov ah,4Ah / int 21h      ; keep 8 KB
-#   cmp byte [mode],2 / je run
-#   mov ax,cs / add ax,100h / mov bx,ax / inc bx / cmp byte [mode],0 / je c
-#   mov bx,ax / c: mov [1010h],bx / mov [1020h],ax        ; X:10h, (X+1):10h
-#   push ds / mov ds,ax / xor dx,dx / mov ax,2523h / int 21h / pop ds
+#   mov al,[mode] / cmp al,2 / je run
+#   mov dx,cs / add dx,100h                                ; DX = X
+#   mov word [1000h],20CDh / mov [1010h],dx / mov word [102Ch],0
+#   cmp al,1 / je hook
+#   mov bx,dx / add bx,10h / mov [1010h],bx                ; X:10h = Y
+#   mov word [1100h],20CDh / mov [1110h],dx / cmp al,0 / je hook
+#   mov word [1000h],0
+#   hook: push ds / mov ds,dx / xor dx,dx / mov ax,2523h / int 21h / pop ds
 #   run: mov [pb+4],cs / mov [pb+8],cs / mov [pb+12],cs
 #   mov dx,path / mov bx,pb / mov ax,4B00h / int 21h / jc f
 #   mov ah,4Dh / int 21h / mov ah,4Ch / int 21h / f: mov ax,4CFFh / int 21h
 #   mode db 0 / path db "KORVEL.COM",0 / pb dw 0, 80h,0, 5Ch,0, 6Ch,0
 LAUNCHER = bytes.fromhex(
-    "bcf01fbb0002b44acd21803e5a010274238cc805000189c343803e5a01007402"
-    "89c3891e1010a320101e8ed831d2b82325cd211f8c0e6a018c0e6e018c0e7201"
-    "ba5b01bb6601b8004bcd217208b44dcd21b44ccd21b8ff4ccd21004b4f525645"
-    "4c2e434f4d000000800000005c0000006c000000")
-LAUNCHER_MODE = 0x5A
+    "bcf01fbb0002b44acd21a079013c0274428cca81c20001c7060010cd20891610"
+    "10c7062c1000003c01741d89d383c310891e1010c7060011cd20891610113c00"
+    "7406c706001000001e8eda31d2b82325cd211f8c0e89018c0e8d018c0e9101ba"
+    "7a01bb8501b8004bcd217208b44dcd21b44ccd21b8ff4ccd21004b4f5256454c"
+    "2e434f4d000000800000005c0000006c000000")
+LAUNCHER_MODE = 0x79
 
 
 def launcher(mode):

@@ -139,10 +139,11 @@ def short_after_removal(korvel):
 def no_root(korvel):
     """DOSBox's own shells always lead to the root; a launcher that points the
     saved Ctrl-Break address elsewhere shows that KORVEL gives up instead of
-    walking on or writing somewhere."""
+    walking on or writing somewhere, and that a segment inside a program's
+    block leads to that program."""
     s = Session("ENVtype 2 when the Ctrl-Break chain leads nowhere", NOON, korvel)
     b = s.main
-    for mode in (0, 1, 2):
+    for mode in (0, 1, 2, 3):
         s.fixture("LAUNCH%d.COM" % mode, launcher(mode))
     b.clear("L")
     before = b.env_dump()
@@ -156,6 +157,12 @@ def no_root(korvel):
     run = b.korvel("L ENV 2", "the launcher leaving the chain alone", via="LAUNCH2")
     run.expect(status=0, stdout=b"")
     s.expect_values(run, b.vars("L"), {"L": "0229"})
+    # INT 23h inside the launcher's own block, no PSP there: the walk goes on
+    # at the launcher, the owner of that block (found on DOS's MCB chain).
+    b.clear("M")
+    run = b.korvel("M ENV 2", "a segment inside the launcher's block", via="LAUNCH3")
+    run.expect(status=0, stdout=b"")
+    s.expect_values(run, b.vars("M", "L"), {"M": "0229", "L": "0229"})
     return s
 
 

@@ -131,13 +131,14 @@ ImageFixture::ImageFixture(const Situation &situation) {
                 std::string text = nul_text(b.text);
                 if (text.size() > size)
                     throw std::invalid_argument("the text does not fit " + b.label);
-                text.resize(size, b.fill);
+                if (b.fill != 0) text.resize(size, b.fill); // the image is zeroed already
                 poke(at, 0, text);
             }
         }
         if (situation.running.empty()) throw std::invalid_argument("no running program");
         image_.psp = resolve(situation.running, 0);
         image_.version = situation.dos;
+        image_.first_mcb = situation.first_mcb;
         if (!situation.alternative_shell.empty())
             image_.multiplex = {MULTIPLEX_SHELL_PRESENT, resolve(situation.alternative_shell, 0)};
     } catch (...) {
@@ -154,6 +155,10 @@ uint16_t ImageFixture::resolve(const std::string &reference, uint16_t missing) c
     if (reference.empty()) return missing;
     uint16_t segment;
     if (parse_segment(reference, &segment)) return segment;
+    size_t plus = reference.find('+');
+    uint16_t paragraphs;
+    if (plus != std::string::npos && parse_segment(reference.substr(plus + 1), &paragraphs))
+        return segment_add(this->segment(reference.substr(0, plus)), paragraphs);
     return this->segment(reference);
 }
 

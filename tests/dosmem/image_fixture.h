@@ -8,7 +8,8 @@
 //     // show_bytes(f.bytes("SHELL_ENV")) == "PATH=C:\\DOS|NAME=new|||" and zeros to 32 bytes
 //
 // In block texts '|' stands for a NUL byte. References between blocks are
-// labels, or a segment written in hex with an "h" ("0070h").
+// labels, a label and a number of paragraphs past it ("ROOT+10h", a segment
+// inside ROOT's block), or a segment written in hex with an "h" ("0070h").
 #pragma once
 
 #include <stdint.h>

@@ -53,9 +53,10 @@ TEST(ImageFixtureTest, NestedShellsFormOneChainEndingInZ) {
     EXPECT_EQ(f.writes(), std::vector<uint32_t>{}) << "laying out is not logged";
 }
 
-TEST(ImageFixtureTest, ReferencesMayBeHexSegmentsAndTheQueryAnswerIsSet) {
+TEST(ImageFixtureTest, ReferencesMayBeHexSegmentsOrInsideABlockAndTheQueriesAreSet) {
     Situation s = nested_shells("||", 1, "||", 1);
     s.blocks[block_index(s, "ROOT")].links.breaks_to = "0070h";
+    s.blocks[block_index(s, "SHELL")].links.breaks_to = "ROOT+10h";
     s.alternative_shell = "SHELL";
     s.dos = {3, 30};
     ImageFixture f(s);
@@ -64,6 +65,8 @@ TEST(ImageFixtureTest, ReferencesMayBeHexSegmentsAndTheQueryAnswerIsSet) {
     EXPECT_EQ(a.ax, 0x44DD);
     EXPECT_EQ(a.cx, f.segment("SHELL"));
     EXPECT_EQ(f.memory().get_dos_version(f.memory().context).minor, 30);
+    EXPECT_EQ(psp_break_segment(f.memory(), f.segment("SHELL")), f.segment("ROOT") + 0x10);
+    EXPECT_EQ(f.memory().first_mcb(f.memory().context), s.first_mcb);
 }
 
 TEST(ImageFixtureTest, WritesOutsideNamesTheFirstStrayWrite) {

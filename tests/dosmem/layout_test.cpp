@@ -171,4 +171,65 @@ TEST(LayoutTest, AreasOverlapOnTheMegabyteCircle) {
     }
 }
 
+// The chain from the first MCB that DOS names: 0701h..0720h owned by 0701h,
+// 0722h..0723h owned by 0900h, 0725h..0734h free, the last ('Z') 0736h..0745h
+// owned by 0736h.
+struct ChainCase {
+    const char *what;
+    uint16_t segment;
+    uint16_t owner;
+};
+
+const ChainCase chain_cases[] = {
+    {"the first block's first paragraph", 0x0701, 0x0701},
+    {"inside the first block", 0x0711, 0x0701},
+    {"its last paragraph", 0x0720, 0x0701},
+    {"an MCB paragraph belongs to no block", 0x0721, 0},
+    {"a small block", 0x0723, 0x0900},
+    {"a free block has no owner", 0x0730, 0},
+    {"the last block", 0x0745, 0x0736},
+    {"past the 'Z'", 0x0747, 0},
+    {"below the chain", 0x0070, 0},
+};
+
+TEST(LayoutTest, ChainBlockOwnerFollowsTheChainFromTheFirstMcb) {
+    MemoryImage image;
+    ASSERT_TRUE(memory_image_open(&image));
+    DosMemory m = memory_image_access(&image);
+    auto place = [&](uint16_t mcb, uint8_t signature, uint16_t owner, uint16_t size) {
+        memory_image_poke(&image, mcb, MCB_SIGNATURE, signature);
+        memory_image_poke_word(&image, mcb, MCB_OWNER, owner);
+        memory_image_poke_word(&image, mcb, MCB_SIZE, size);
+    };
+    place(0x0700, 'M', 0x0701, 0x20);
+    place(0x0721, 'M', 0x0900, 0x02);
+    place(0x0724, 'M', 0x0000, 0x10);
+    place(0x0735, 'Z', 0x0736, 0x10);
+    place(0x0746, 'M', 0x0747, 0x10); // after the end: never read as a link
+    image.first_mcb = 0x0700;
+    for (const ChainCase &c : chain_cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(chain_block_owner(m, c.segment), c.owner);
+    }
+
+    // The chain begins where DOS says, and stops at a paragraph that is no MCB.
+    image.first_mcb = 0x0721;
+    EXPECT_EQ(chain_block_owner(m, 0x0711), 0);
+    EXPECT_EQ(chain_block_owner(m, 0x0745), 0x0736);
+    memory_image_poke(&image, 0x0724, MCB_SIGNATURE, 'x');
+    EXPECT_EQ(chain_block_owner(m, 0x0745), 0);
+    EXPECT_TRUE(mcb_has_signature(m, 0x0721));
+    EXPECT_TRUE(mcb_has_signature(m, 0x0735));
+    EXPECT_FALSE(mcb_has_signature(m, 0x0724));
+
+    // The walk gives up after its bound: one-paragraph blocks from 1000h on,
+    // so the k-th block's data lie at 1000h + 2k + 1.
+    for (uint32_t k = 0; k <= MCB_CHAIN_LIMIT + 1u; ++k)
+        place(static_cast<uint16_t>(0x1000 + 2 * k), 'M', 0x1234, 1);
+    image.first_mcb = 0x1000;
+    EXPECT_EQ(chain_block_owner(m, 0x1000 + 2 * (MCB_CHAIN_LIMIT - 1) + 1), 0x1234);
+    EXPECT_EQ(chain_block_owner(m, 0x1000 + 2 * MCB_CHAIN_LIMIT + 1), 0);
+    memory_image_close(&image);
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 // The root update over images of nested interpreters: the walk over saved
-// Ctrl-Break segments from KORVEL through SHELL ends at ROOT, whose block
-// ROOT_ENV is edited in place.
+// Ctrl-Break segments from KORVEL through SHELL ends at ROOT, whose recorded
+// block ROOT_ENV is edited in place.
 #include <stdint.h>
 
 #include <string>
@@ -95,8 +95,8 @@ TEST(RootEnvTest, BlockCases) {
     }
 }
 
-// Which block the update finds, by the saved Ctrl-Break segments and the
-// paragraphs above the root.
+// Which block the update finds, by the saved Ctrl-Break segments, the block
+// the root's PSP records and, without one, the paragraphs above the root.
 struct LocationCase {
     const char *what;
     void (*arrange)(Situation &s);
@@ -105,6 +105,16 @@ struct LocationCase {
 };
 
 void none(Situation &) {}
+
+void no_recorded_block(Situation &s) {
+    s.blocks[block_index(s, "ROOT")].links.env = "";
+}
+
+// FreeCOM saves its code segment, inside its own block, in the programs it
+// starts, and the kernel's segment (below the chain) in its own PSP.
+void break_to_code_of(ImageFixture &f, const char *program, const char *shell) {
+    f.poke_word(f.segment(program), PSP_BREAK_SEGMENT, segment_add(f.segment(shell), 0x10));
+}
 
 const LocationCase location_cases[] = {
     {"the walk ends at the PSP that names itself", none, nullptr, "ROOT_ENV"},
@@ -119,33 +129,110 @@ const LocationCase location_cases[] = {
          s.blocks.back().paragraphs -= 3;
      },
      nullptr, "KORVEL_ENV"},
-    // a break segment without a PSP signature: the interpreter's handler is
-    // in the system, so the interpreter is the root
-    {"FreeDOS-style root", [](Situation &s) { s.blocks[0].links.breaks_to = "0070h"; }, nullptr,
-     "ROOT_ENV"},
-    {"FreeDOS-style shell",
+    // a break segment without a PSP signature
+    {"one below the chain ends the walk at the root (FreeDOS's kernel)",
+     [](Situation &s) { s.blocks[0].links.breaks_to = "0070h"; }, nullptr, "ROOT_ENV"},
+    {"one below the chain ends the walk at a shell",
      [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = "0070h"; }, nullptr,
+     "SHELL_ENV"},
+    {"the root's code segment leads to the root (FreeCOM)",
+     [](Situation &s) { s.blocks[0].links.breaks_to = "0070h"; },
+     [](ImageFixture &f) { break_to_code_of(f, "SHELL", "ROOT"); }, "ROOT_ENV"},
+    {"the program's own parent's code segment leads on (FreeCOM started KORVEL)",
+     [](Situation &s) { s.blocks[0].links.breaks_to = "0070h"; },
+     [](ImageFixture &f) {
+         break_to_code_of(f, "KORVEL", "SHELL");
+         break_to_code_of(f, "SHELL", "ROOT");
+     },
+     "ROOT_ENV"},
+    {"one inside an environment block leads to its owner",
+     [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = "ROOT_ENV"; }, nullptr,
+     "ROOT_ENV"},
+    {"one inside the shell's own block names the shell",
+     [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = "SHELL+10h"; }, nullptr,
+     "SHELL_ENV"},
+    {"one inside a free block ends the walk at the PSP that named it",
+     [](Situation &s) {
+         s.blocks[block_index(s, "SHELL")].links.breaks_to = "FREE";
+         s.blocks.back().label = "FREE";
+     },
+     nullptr, "SHELL_ENV"},
+    {"one inside the program's own block ends the walk at the PSP that named it", none,
+     [](ImageFixture &f) { break_to_code_of(f, "SHELL", "KORVEL"); }, "SHELL_ENV"},
+    {"one past the end of the chain ends the walk",
+     [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = "B000h"; }, nullptr,
+     "SHELL_ENV"},
+    {"the chain stops at a paragraph that is no MCB", none,
+     [](ImageFixture &f) {
+         break_to_code_of(f, "SHELL", "ROOT");
+         memory_image_poke(&f.image(), f.mcb("ROOT"), MCB_SIGNATURE, 'x');
+     },
+     "SHELL_ENV"},
+    {"the chain begins where DOS says", none,
+     [](ImageFixture &f) {
+         break_to_code_of(f, "SHELL", "ROOT");
+         f.image().first_mcb = f.mcb("SHELL");
+     },
      "SHELL_ENV"},
     {"a cyclic break chain", [](Situation &s) { s.blocks[0].links.breaks_to = "SHELL"; }, nullptr,
      ""},
-    // the upward scan
-    {"the first 'M' paragraph owned by the root wins", none,
+    {"a cycle through code segments", [](Situation &s) { s.blocks[0].links.breaks_to = "0070h"; },
+     [](ImageFixture &f) {
+         break_to_code_of(f, "SHELL", "ROOT");
+         break_to_code_of(f, "ROOT", "SHELL");
+     },
+     ""},
+    // the block the root records
+    {"a stray 'M' paragraph of the root above it loses to the recorded block", none,
+     [](ImageFixture &f) {
+         f.place_mcb(segment_add(f.segment("ROOT"), 0x11), 'M', f.segment("ROOT"), 1);
+     },
+     "ROOT_ENV"},
+    {"a batch control block between the root's block and its environment (MS-DOS)",
+     [](Situation &s) {
+         s.blocks.insert(s.blocks.begin() + 1, data_block("BATCH", "ROOT", 3));
+         s.blocks.back().paragraphs -= 4;
+     },
+     nullptr, "ROOT_ENV"},
+    {"a recorded 'Z' block is taken (FreeDOS keeps the root's last)",
+     [](Situation &s) {
+         BlockSpec env = s.blocks[block_index(s, "ROOT_ENV")];
+         s.blocks.erase(s.blocks.begin() + static_cast<long>(block_index(s, "ROOT_ENV")));
+         s.blocks.back().paragraphs -= static_cast<uint16_t>(env.paragraphs + 1);
+         s.blocks.push_back(env);
+     },
+     nullptr, "ROOT_ENV"},
+    {"a recorded block of another owner",
+     [](Situation &s) { s.blocks[block_index(s, "ROOT_ENV")].owner = "SHELL"; }, nullptr, ""},
+    {"a recorded block without an MCB in front", none,
+     [](ImageFixture &f) { memory_image_poke(&f.image(), f.mcb("ROOT_ENV"), MCB_SIGNATURE, 'x'); },
+     ""},
+    {"a recorded block that is the root's own",
+     [](Situation &s) { s.blocks[0].links.env = "ROOT"; }, nullptr, ""},
+    // the upward scan, when the root records no block
+    {"no recorded block: the first 'M' paragraph owned by the root wins", no_recorded_block,
      [](ImageFixture &f) {
          f.place_mcb(segment_add(f.segment("ROOT"), 0x11), 'M', f.segment("ROOT"), 1);
      },
      "FAKE"},
-    {"a 'Z' paragraph never passes",
+    {"no recorded block: the root's block above it", no_recorded_block, nullptr, "ROOT_ENV"},
+    {"no recorded block: a 'Z' paragraph never passes",
      [](Situation &s) {
+         no_recorded_block(s);
          s.blocks[block_index(s, "ROOT_ENV")].signature = MCB_SIGNATURE_LAST;
          s.blocks.insert(s.blocks.begin() + block_index(s, "SHELL_ENV") + 1,
                          data_block("ROOT_DATA", "ROOT", 1));
          s.blocks.back().paragraphs -= 2;
      },
      nullptr, "ROOT_DATA"},
-    {"no 'M' paragraph of the root up to FFFFh",
-     [](Situation &s) { s.blocks[block_index(s, "ROOT_ENV")].owner = "SHELL"; }, nullptr, ""},
+    {"no recorded block and no 'M' paragraph of the root up to FFFFh",
+     [](Situation &s) {
+         no_recorded_block(s);
+         s.blocks[block_index(s, "ROOT_ENV")].owner = "SHELL";
+     },
+     nullptr, ""},
     // regression: blocks over a PSP of the walk were edited
-    {"a block inside the root's PSP", none,
+    {"a block inside the root's PSP", no_recorded_block,
      [](ImageFixture &f) {
          f.place_mcb(segment_add(f.segment("ROOT"), 2), 'M', f.segment("ROOT"), 1);
      },
@@ -188,6 +275,14 @@ TEST(RootEnvTest, LocationCases) {
         }
         for (size_t i = 0; i < psps.size(); ++i)
             EXPECT_EQ(f.bytes(f.psp_segments()[i], 0, PSP_BYTES), psps[i]) << "PSP " << i;
+
+        // The parent update reads no break segment: SHELL started KORVEL in
+        // every row.
+        f.forget_writes();
+        std::string shell_before = f.bytes("SHELL_ENV");
+        expect_stored(run_writer([&] { return parent_env_set(f.memory(), "P", "1"); }));
+        EXPECT_EQ(env_strings(f.bytes("SHELL_ENV")).back(), "P=1");
+        EXPECT_EQ(f.writes_outside("SHELL_ENV"), "");
     }
 }
 

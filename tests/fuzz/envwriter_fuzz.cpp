@@ -1,15 +1,25 @@
-// Both writers over random images: chains of programs, environment and other
-// blocks with random links, owners, signatures and contents, stray MCB-like
-// paragraphs, random DOS versions, multiplex answers, names and values.
+// Both writers over generated images of two kinds.
 //
-// For every input, each writer must end (libFuzzer's timeout watches that),
-// with the status an independent reading of the image predicts and its
-// message, write only inside the block it located, never write a PSP it
-// followed, and never write a PSP or MCB of the chain when it edits a block
-// of the chain. A stored update must leave exactly the expected strings.
+// Shaped images are nestings of shells as real DOS lays them out: a root
+// that names itself (MS-DOS, 4DOS) or saves a segment below the chain
+// (FreeCOM), shells that save their PSP or their code segment in the programs
+// they start, batch control blocks between the root's block and its
+// environment, the root's environment last of all, the multiplex answer of
+// 4DOS; and now and then one fault the generator knows the effect of. The
+// generator knows which block each update must edit, so the expected status
+// and bytes come from the situation: only the block at the chosen shell's
+// PSP:2Ch is written, and no other byte of the image changes.
+//
+// Random images are chains of programs, environment and other blocks with
+// random links, owners, signatures and contents, stray MCB-like paragraphs,
+// random DOS versions and multiplex answers. There each writer must end
+// (libFuzzer's timeout watches that) and may write only inside a block that
+// some PSP of the image records at 2Ch (or, for a PSP that records none, the
+// block its rule falls back on), with the bytes the update rule gives.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <optional>
 #include <string>
@@ -138,14 +148,6 @@ Situation random_situation(FuzzedDataProvider &in) {
     return s;
 }
 
-bool inside_psp(uint32_t address, uint16_t psp) {
-    return (address - linear_address(psp, 0)) % MEMORY_IMAGE_BYTES < PSP_BYTES;
-}
-
-bool inside_paragraph(uint32_t address, uint16_t segment) {
-    return (address - linear_address(segment, 0)) % MEMORY_IMAGE_BYTES < PARAGRAPH_BYTES;
-}
-
 // Stray paragraphs that look like MCBs of a program, away from the chain's
 // own MCBs and PSPs so that the chain stays whole.
 void add_strays(FuzzedDataProvider &in, ImageFixture &f) {
@@ -249,143 +251,369 @@ void check_outcome(const Outcome &o, int16_t expected, const char *writer) {
     }
 }
 
-// No write in a PSP the writer followed; and, when it edited a block of the
-// chain, none in any PSP or MCB of the chain.
-void check_structures(const ImageFixture &f, const std::vector<uint16_t> &followed, uint16_t block,
-                      const char *writer) {
-    bool chain_block = false;
-    for (uint16_t mcb : f.mcb_segments())
-        chain_block |= mcb == mcb_of_block(block);
-    for (uint32_t address : f.writes()) {
-        for (uint16_t psp : followed)
-            require(!inside_psp(address, psp), writer, "wrote a PSP it followed");
-        if (!chain_block) continue;
-        for (uint16_t psp : f.psp_segments())
-            require(!inside_psp(address, psp), writer, "wrote a PSP of the chain");
-        for (uint16_t mcb : f.mcb_segments())
-            require(!inside_paragraph(address, mcb), writer, "wrote an MCB of the chain");
-    }
+// ---- shaped situations ----
+
+// What the generator knows: the blocks each update must edit ("" when it
+// must end with its not-found status), and the root, for the scan when the
+// root records no block.
+struct Shaped {
+    Situation situation;
+    std::string root_target;
+    std::string parent_target;
+    bool root_scans = false; // the root records no block: the scan from the root decides
+};
+
+std::string env_text(FuzzedDataProvider &in, uint16_t paragraphs) {
+    return random_env_text(in, paragraphs * 16u);
 }
 
-void fuzz_parent(ImageFixture &f, const std::string &name, const std::string &value) {
-    const DosMemory &m = f.memory();
-    ParentEnvLocation location = locate_parent_env(m);
-    f.forget_writes();
-    uint16_t segment = location.segment;
-    uint16_t length = location.found ? block_length(m, segment) : 0;
-    std::string before = f.bytes(segment, 0, length);
+Shaped shaped_situation(FuzzedDataProvider &in) {
+    Shaped g;
+    Situation &s = g.situation;
+    s.first_mcb = in.ConsumeIntegralInRange<uint16_t>(0x0100, 0x2000);
+    s.dos = {in.ConsumeIntegralInRange<uint8_t>(3, 7), in.ConsumeIntegral<uint8_t>()};
+    bool root_saves_kernel = in.ConsumeBool(); // FreeCOM's root
+    bool root_env_last = in.ConsumeBool();     // FreeDOS puts the root's block at the top
+    int shells = in.ConsumeIntegralInRange(0, 3);
 
-    int16_t expected = RETURNED;
-    std::string after = before;
-    std::optional<std::vector<std::string>> strings = block_strings(before);
-    if (!location.found) {
-        expected = ENV_STATUS_NOT_FOUND;
-    } else if (length == 0) {
-        expected = ENV_STATUS_NO_COPY;
-    } else if (!strings) {
-        expected = ENV_STATUS_DAMAGED;
-    } else {
-        std::vector<std::string> list = *strings;
-        if (list.empty()) list.push_back(""); // an empty block's one empty string
-        std::string key;
-        for (char c : name)
-            key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-        key += '=';
-        size_t i = 0;
-        while (i < list.size() && !begins_with(list[i], key))
-            ++i;
-        std::string entry = name + "=" + value;
-        if (i == list.size())
-            list.push_back(entry);
-        else
-            list[i] = entry;
-        uint32_t total = 0;
-        std::string written;
-        for (const std::string &s : list) {
-            total += static_cast<uint32_t>(s.size()) + 1;
-            if (!s.empty()) written += s + '\0';
+    auto shell_program = [&](const std::string &label, const std::string &breaks_to) {
+        ProgramLinks links;
+        links.breaks_to = breaks_to;
+        links.env = label + "_ENV";
+        links.paragraphs = in.ConsumeIntegralInRange<uint16_t>(0x11, 0x40);
+        s.blocks.push_back(program(label, links));
+    };
+    auto env_of = [&](const std::string &label) {
+        uint16_t paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 6);
+        s.blocks.push_back(environment(label + "_ENV", label, paragraphs, env_text(in, paragraphs),
+                                       in.ConsumeBool() ? 0 : '~'));
+    };
+    // A batch control block begins with a 0 byte, as an empty environment would.
+    auto batch_of = [&](const std::string &label) {
+        s.blocks.push_back(
+            environment(label + "_BATCH", label, 3, '|' + in.ConsumeBytesAsString(20), 0));
+        s.blocks.back().kind = BlockKind::data;
+    };
+
+    shell_program("ROOT", root_saves_kernel ? hex_segment(in.ConsumeIntegralInRange<uint16_t>(
+                                                  0x0040, static_cast<uint16_t>(s.first_mcb - 1)))
+                                            : "");
+    if (!root_env_last) {
+        if (in.ConsumeBool()) batch_of("ROOT");
+        env_of("ROOT");
+    }
+    // Each shell saves in the programs it starts its PSP, or its code
+    // segment inside its block.
+    std::string previous = "ROOT";
+    bool previous_saves_code = root_saves_kernel ? true : in.ConsumeBool();
+    auto saved_by = [&](const std::string &shell, bool code) {
+        return code ? shell + "+10h" : shell;
+    };
+    for (int i = 0; i < shells; ++i) {
+        std::string label = "SHELL" + std::to_string(i);
+        if (in.ConsumeBool()) { // the block the shell was started with, kept but unrecorded
+            uint16_t paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 4);
+            s.blocks.push_back(
+                environment(label + "_START", label, paragraphs, env_text(in, paragraphs)));
         }
-        written += std::string(2, '\0');
-        if (total >= static_cast<uint32_t>(length - 2))
-            expected = ENV_STATUS_OVERFLOW;
-        else
-            after.replace(0, written.size(), written);
+        shell_program(label, saved_by(previous, previous_saves_code));
+        env_of(label);
+        if (in.ConsumeBool()) batch_of(label);
+        previous = label;
+        previous_saves_code = in.ConsumeBool();
     }
+    env_of("KORVEL");
+    ProgramLinks korvel;
+    korvel.parent = previous;
+    korvel.breaks_to = saved_by(previous, previous_saves_code);
+    korvel.env = "KORVEL_ENV";
+    korvel.paragraphs = 0x100;
+    s.blocks.push_back(program("KORVEL", korvel));
+    s.running = "KORVEL";
+    uint32_t used = s.first_mcb;
+    for (const BlockSpec &b : s.blocks)
+        used += 1u + b.paragraphs;
+    uint16_t root_env_paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 6);
+    uint32_t top = 0xA000 - (root_env_last ? root_env_paragraphs + 1u : 0u);
+    s.blocks.push_back(free_block(static_cast<uint16_t>(top - used - 1)));
+    if (root_env_last) {
+        s.blocks.push_back(environment("ROOT_ENV", "ROOT", root_env_paragraphs,
+                                       env_text(in, root_env_paragraphs)));
+    }
+    // 4DOS answers for the innermost 4DOS, the parent; other answers are
+    // ignored.
+    switch (in.ConsumeIntegralInRange(0, 2)) {
+    case 1:
+        s.alternative_shell = previous;
+        break;
+    case 2:
+        s.alternative_shell = "KORVEL";
+        break;
+    default:
+        break;
+    }
+    g.root_target = "ROOT_ENV";
+    g.parent_target = previous + "_ENV";
 
-    Outcome o = run_quietly([&] { return parent_env_set(m, name.c_str(), value.c_str()); });
-    check_outcome(o, expected, "parent");
-    require(f.writes_outside(segment, length).empty(), "parent wrote outside its block",
-            f.writes_outside(segment, length));
-    if (expected != RETURNED) require(f.writes().empty(), "parent wrote before a failure");
-    require(f.bytes(segment, 0, length) == after, "parent block",
-            show_bytes(f.bytes(segment, 0, length)));
-    uint16_t own = m.current_psp(m.context);
-    check_structures(f, {own, psp_parent(m, own)}, segment, "parent");
+    // One fault, or none.
+    switch (in.ConsumeIntegralInRange(0, 7)) {
+    case 1: { // the root records no block
+        s.blocks[block_index(s, "ROOT")].links.env = "";
+        g.root_scans = true;
+        if (previous == "ROOT") {
+            // The parent rule: only DOS 3.20 and older take the block after
+            // the parent's own, when the parent owns it; no multiplex answer
+            // for the parent may come first.
+            const BlockSpec &next = s.blocks[block_index(s, "ROOT") + 1];
+            bool older = dos_version_3_20_or_older(s.dos) && s.alternative_shell != "ROOT";
+            g.parent_target = older && next.owner == "ROOT" ? next.label : "";
+        }
+        break;
+    }
+    case 2: // the root's block has another owner
+        s.blocks[block_index(s, "ROOT_ENV")].owner = "KORVEL";
+        g.root_target = "";
+        if (previous == "ROOT") g.parent_target = "";
+        break;
+    case 3: // the walk runs in a cycle
+        if (shells > 0) {
+            s.blocks[block_index(s, "ROOT")].links.breaks_to = saved_by("SHELL0", in.ConsumeBool());
+            g.root_target = "";
+        }
+        break;
+    default:
+        break;
+    }
+    return g;
 }
 
-// The walk, read again from the image: the PSPs it follows.
-std::vector<uint16_t> walk_psps(const DosMemory &m) {
-    std::vector<uint16_t> psps;
-    uint16_t psp = m.current_psp(m.context);
-    for (int step = 0; step < ROOT_WALK_LIMIT; ++step) {
-        psps.push_back(psp);
-        uint16_t next = psp_break_segment(m, psp);
-        if (next == psp || !psp_has_signature(m, next)) break;
-        psp = next;
+// Stray 'M' paragraphs of the root inside its own block, past its PSP: the
+// block the root records wins over them. Not with a root that records none.
+void add_root_strays(FuzzedDataProvider &in, ImageFixture &f, const Shaped &g) {
+    if (g.root_scans) return;
+    uint16_t root = f.segment("ROOT");
+    uint16_t paragraphs = block_length(f.memory(), root) / PARAGRAPH_BYTES;
+    int count = in.ConsumeIntegralInRange(0, 2);
+    for (int i = 0; i < count && paragraphs > 0x11; ++i) {
+        uint16_t at = segment_add(
+            root, in.ConsumeIntegralInRange<uint16_t>(0x10, static_cast<uint16_t>(paragraphs - 1)));
+        f.place_mcb(at, MCB_SIGNATURE_MORE, root, in.ConsumeIntegralInRange<uint16_t>(0, 8));
     }
-    return psps;
 }
 
-void fuzz_root(ImageFixture &f, const std::string &name, const std::string &value) {
-    const DosMemory &m = f.memory();
-    EnvArea area = {0, 0};
-    bool found = locate_root_env(m, &area);
-    f.forget_writes();
-    std::string before = f.bytes(area.segment, 0, area.length);
+// ---- the update rules, read from a block's bytes ----
 
+struct Prediction {
+    int16_t status;
+    std::string after; // the block afterwards
+};
+
+std::string upper(const std::string &text) {
+    std::string out;
+    for (char c : text)
+        out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    return out;
+}
+
+// A found block of `before`'s bytes: the strings with the entry replaced
+// where it stands or appended, from offset 0 with two zeros, when they leave
+// a byte free.
+Prediction predict_parent(const std::string &before, const std::string &name,
+                          const std::string &value) {
+    uint32_t length = static_cast<uint32_t>(before.size());
+    std::optional<std::vector<std::string>> strings = block_strings(before);
+    if (length == 0) return {ENV_STATUS_NO_COPY, before};
+    if (!strings) return {ENV_STATUS_DAMAGED, before};
+    std::vector<std::string> list = *strings;
+    if (list.empty()) list.push_back(""); // an empty block's one empty string
+    std::string key = upper(name) + '=';
+    size_t i = 0;
+    while (i < list.size() && !begins_with(list[i], key))
+        ++i;
+    std::string entry = name + "=" + value;
+    if (i == list.size())
+        list.push_back(entry);
+    else
+        list[i] = entry;
+    uint32_t total = 0;
+    std::string written;
+    for (const std::string &s : list) {
+        total += static_cast<uint32_t>(s.size()) + 1;
+        if (!s.empty()) written += s + '\0';
+    }
+    written += std::string(2, '\0');
+    if (total >= static_cast<uint16_t>(length - 2)) return {ENV_STATUS_OVERFLOW, before};
+    std::string after = before;
+    after.replace(0, written.size(), written);
+    return {RETURNED, after};
+}
+
+// The first entry of the name taken out (the bytes after it move down, zeros
+// at the end), then the entry at the closing NUL with two zeros and the last
+// two bytes 0, when it fits.
+Prediction predict_root(const std::string &before, const std::string &name,
+                        const std::string &value) {
     std::string entry = name + "=" + value;
     std::string key = entry.substr(0, entry.find('=')) + "=";
+    if (key.size() - 1 > 254) return {ENV_STATUS_NAME_TOO_LONG, before};
     std::optional<std::vector<std::string>> strings = block_strings(before);
-    int16_t expected = RETURNED;
-    std::vector<std::string> left; // the strings the block holds afterwards
-    if (!found) {
-        expected = ENV_STATUS_NO_ROOT;
-    } else if (key.size() - 1 > 254) {
-        expected = ENV_STATUS_NAME_TOO_LONG;
-    } else if (!strings) {
-        expected = ENV_STATUS_DAMAGED;
-    } else {
-        left = *strings;
-        for (size_t i = 0; i < left.size(); ++i)
-            if (begins_with(left[i], key)) {
-                left.erase(left.begin() + static_cast<long>(i));
-                break;
-            }
-        uint32_t end = 0;
-        for (const std::string &s : left)
-            end += static_cast<uint32_t>(s.size()) + 1;
-        if (entry.size() + 2 > area.length - end)
-            expected = ENV_STATUS_NO_SPACE;
-        else
-            left.push_back(entry);
+    if (!strings) return {ENV_STATUS_DAMAGED, before};
+    std::string after = before;
+    uint32_t end = 0;
+    bool removed = false;
+    for (const std::string &s : *strings) {
+        if (!removed && begins_with(s, key)) {
+            removed = true;
+            after.erase(end, s.size() + 1);
+            after.append(s.size() + 1, '\0');
+            continue;
+        }
+        end += static_cast<uint32_t>(s.size()) + 1;
     }
+    if (entry.size() + 2 > after.size() - end) return {ENV_STATUS_NO_SPACE, after};
+    after.replace(end, entry.size() + 2, entry + std::string(2, '\0'));
+    after[after.size() - 1] = 0;
+    after[after.size() - 2] = 0;
+    return {RETURNED, after};
+}
 
-    Outcome o = run_quietly([&] { return root_env_set(m, name.c_str(), value.c_str()); });
-    check_outcome(o, expected, "root");
-    require(f.writes_outside(area.segment, area.length).empty(), "root wrote outside its block",
-            f.writes_outside(area.segment, area.length));
-    std::string after = f.bytes(area.segment, 0, area.length);
-    if (expected == RETURNED || expected == ENV_STATUS_NO_SPACE) {
-        std::optional<std::vector<std::string>> now = block_strings(after);
-        require(now && *now == left, "root strings", show_bytes(after));
-        if (expected == RETURNED)
-            require(after[area.length - 1] == 0 && after[area.length - 2] == 0,
-                    "root block ends in two zeros");
-    } else {
-        require(f.writes().empty(), "root wrote before a failure");
+using Predict = Prediction (*)(const std::string &, const std::string &, const std::string &);
+
+std::string image_bytes(ImageFixture &f) {
+    return std::string(reinterpret_cast<const char *>(f.image().bytes), MEMORY_IMAGE_BYTES);
+}
+
+// Raw reads of the image, for the scans over every paragraph; not traced for
+// coverage, which would only slow each run.
+#define KORVEL_UNTRACED __attribute__((no_sanitize("coverage")))
+
+KORVEL_UNTRACED uint8_t raw_byte(ImageFixture &f, uint16_t segment, uint16_t offset) {
+    return f.image().bytes[memory_image_address(segment, offset)];
+}
+
+KORVEL_UNTRACED uint16_t raw_word(ImageFixture &f, uint16_t segment, uint16_t offset) {
+    return static_cast<uint16_t>(raw_byte(f, segment, offset) |
+                                 raw_byte(f, segment, static_cast<uint16_t>(offset + 1)) << 8);
+}
+
+// The first paragraph above `psp` that carries 'M' and names it as owner;
+// 0 when none does up to FFFFh.
+KORVEL_UNTRACED uint16_t first_m_above(ImageFixture &f, uint16_t psp) {
+    for (uint32_t c = psp + 1u; c <= 0xFFFF; ++c)
+        if (raw_byte(f, static_cast<uint16_t>(c), MCB_SIGNATURE) == MCB_SIGNATURE_MORE &&
+            raw_word(f, static_cast<uint16_t>(c), MCB_OWNER) == psp)
+            return static_cast<uint16_t>(c);
+    return 0;
+}
+
+// The shaped run: the writer edits exactly `target` (a label, "" for none)
+// as the rule says, and nothing else of the image changes.
+// A block that begins with a PSP, or covers a PSP the writer followed, is
+// never taken for an environment.
+bool spares(const DosMemory &m, uint16_t segment, uint16_t length,
+            const std::vector<uint16_t> &followed) {
+    if (length != 0 && psp_has_signature(m, segment)) return false;
+    for (uint16_t psp : followed)
+        if (areas_overlap(segment, length, psp, PSP_BYTES)) return false;
+    return true;
+}
+
+void check_shaped(ImageFixture &f, const std::string &target, uint16_t target_segment,
+                  const std::vector<uint16_t> &followed, int16_t not_found, Predict predict,
+                  const std::string &name, const std::string &value, const char *writer) {
+    const DosMemory &m = f.memory();
+    f.forget_writes();
+    std::string image_before = image_bytes(f);
+    uint16_t length = target.empty() ? 0 : block_length(m, target_segment);
+    std::string before = f.bytes(target_segment, 0, length);
+    bool found = !target.empty() && spares(m, target_segment, length, followed);
+    Prediction p = found ? predict(before, name, value) : Prediction{not_found, before};
+    if (!found) length = 0;
+
+    Outcome o = run_quietly([&] {
+        return writer[0] == 'p' ? parent_env_set(m, name.c_str(), value.c_str())
+                                : root_env_set(m, name.c_str(), value.c_str());
+    });
+    check_outcome(o, p.status, writer);
+    require(f.writes_outside(target_segment, length).empty(), writer,
+            "wrote outside the block at its shell's PSP:2Ch: " +
+                f.writes_outside(target_segment, length));
+    // Byte for byte: the block as the rule says, the rest as it was.
+    const uint8_t *now = f.image().bytes;
+    uint32_t start = memory_image_address(target_segment, 0);
+    for (uint32_t i = 0; i < length; ++i)
+        image_before[(start + i) % MEMORY_IMAGE_BYTES] = p.after[i];
+    if (memcmp(now, image_before.data(), MEMORY_IMAGE_BYTES) != 0)
+        broken(writer, "block " + show_bytes(f.bytes(target_segment, 0, length)) + " expected " +
+                           show_bytes(p.after));
+}
+
+// ---- random situations: where a writer may write ----
+
+// Every block that some segment of the image records, for each writer's
+// reading of "records". The parent takes the block at 2Ch of any segment
+// (the parent need not begin with a PSP) whose MCB names that segment, or
+// with 2Ch = 0 and DOS 3.20 or older the block after the segment's own. The
+// root walk meets only PSPs (CD 20h): the block at 2Ch behind an 'M' or 'Z'
+// that names the PSP, or with 2Ch = 0 the first 'M' paragraph above the PSP
+// that it owns.
+KORVEL_UNTRACED std::vector<EnvArea> recorded_blocks(ImageFixture &f, bool root) {
+    const DosMemory &m = f.memory();
+    bool old_dos = dos_version_3_20_or_older(m.get_dos_version(m.context));
+    std::vector<EnvArea> areas;
+    for (uint32_t s = 0; s < 0x10000; ++s) {
+        uint16_t psp = static_cast<uint16_t>(s);
+        if (root && raw_word(f, psp, 0) != PSP_SIGNATURE) continue;
+        uint16_t env = raw_word(f, psp, PSP_ENV_SEGMENT);
+        if (root && env == 0) {
+            uint16_t mcb = first_m_above(f, psp);
+            if (mcb == 0) continue;
+            env = segment_add(mcb, 1);
+        } else if (root) {
+            uint8_t signature = raw_byte(f, mcb_of_block(env), MCB_SIGNATURE);
+            if (signature != MCB_SIGNATURE_MORE && signature != MCB_SIGNATURE_LAST) continue;
+        } else if (env == 0 && old_dos) {
+            env = segment_add(segment_add(psp, raw_word(f, mcb_of_block(psp), MCB_SIZE)), 1);
+        }
+        if (raw_word(f, mcb_of_block(env), MCB_OWNER) == psp)
+            areas.push_back({env, static_cast<uint16_t>(raw_word(f, mcb_of_block(env), MCB_SIZE) *
+                                                        PARAGRAPH_BYTES)});
     }
-    require(after.size() == area.length, "root length");
-    check_structures(f, walk_psps(m), area.segment, "root");
+    return areas;
+}
+
+void check_random(ImageFixture &f, bool root, const std::string &name, const std::string &value) {
+    const char *writer = root ? "root" : "parent";
+    const DosMemory &m = f.memory();
+    f.forget_writes();
+    std::string image_before = image_bytes(f);
+    std::vector<EnvArea> areas = recorded_blocks(f, root);
+
+    Outcome o = run_quietly([&] {
+        return root ? root_env_set(m, name.c_str(), value.c_str())
+                    : parent_env_set(m, name.c_str(), value.c_str());
+    });
+    std::vector<uint32_t> writes = f.writes();
+    if (writes.empty()) {
+        require(o.status != RETURNED, writer, "a stored update writes");
+        require(o.message == message_of(o.status), writer, "message " + o.message);
+        return;
+    }
+    // The block written must be one that a PSP records, and hold what the
+    // rule makes of its old bytes.
+    for (const EnvArea &area : areas) {
+        if (!f.writes_outside(area.segment, area.length).empty()) continue;
+        std::string before;
+        uint32_t start = memory_image_address(area.segment, 0);
+        for (uint32_t i = 0; i < area.length; ++i)
+            before += image_before[(start + i) % MEMORY_IMAGE_BYTES];
+        Prediction p =
+            root ? predict_root(before, name, value) : predict_parent(before, name, value);
+        if (p.status != o.status || p.after != f.bytes(area.segment, 0, area.length)) continue;
+        check_outcome(o, p.status, writer);
+        return;
+    }
+    broken(writer, "wrote a block no PSP records, or not as the rule says");
 }
 
 std::string random_text(FuzzedDataProvider &in, size_t most) {
@@ -403,19 +631,41 @@ std::string random_text(FuzzedDataProvider &in, size_t most) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
-    Situation situation = random_situation(in);
+    // A dry provider answers 0 and false: shaped situations are the rich case.
+    bool shaped = !in.ConsumeBool();
     std::string name = random_text(in, 300);
     std::string value = random_text(in, 300);
     bool root_first = in.ConsumeBool();
-
+    if (shaped) {
+        Shaped g = shaped_situation(in);
+        ImageFixture f(g.situation);
+        add_root_strays(in, f, g);
+        std::string root_target = g.root_target;
+        uint16_t root_segment = root_target.empty() ? 0 : f.segment(root_target);
+        if (g.root_scans) {
+            uint16_t mcb = first_m_above(f, f.segment("ROOT"));
+            root_target = mcb == 0 ? "" : "the first 'M' paragraph above the root";
+            root_segment = mcb == 0 ? 0 : segment_add(mcb, 1);
+        }
+        uint16_t parent_segment = g.parent_target.empty() ? 0 : f.segment(g.parent_target);
+        // The root walk meets every program here; the parent update looks at
+        // the parent and the program itself.
+        uint16_t korvel = f.segment("KORVEL");
+        std::vector<uint16_t> parent_followed = {korvel, psp_parent(f.memory(), korvel)};
+        for (int i = 0; i < 2; ++i) {
+            if ((i == 0) == root_first)
+                check_shaped(f, root_target, root_segment, f.psp_segments(), ENV_STATUS_NO_ROOT,
+                             predict_root, name, value, "root");
+            else
+                check_shaped(f, g.parent_target, parent_segment, parent_followed,
+                             ENV_STATUS_NOT_FOUND, predict_parent, name, value, "parent");
+        }
+        return 0;
+    }
+    Situation situation = random_situation(in);
     ImageFixture f(situation);
     add_strays(in, f);
-    if (root_first) {
-        fuzz_root(f, name, value);
-        fuzz_parent(f, name, value);
-    } else {
-        fuzz_parent(f, name, value);
-        fuzz_root(f, name, value);
-    }
+    check_random(f, root_first, name, value);
+    check_random(f, !root_first, name, value);
     return 0;
 }

@@ -63,9 +63,24 @@ MultiplexAnswer real_multiplex_query(void *, uint16_t ax, uint16_t bx) {
     return MultiplexAnswer{ax, cx};
 }
 
+// Function 52h gives the list of lists in ES:BX; the word before it is the
+// first MCB. The compiled code counts on ES, so it is put back.
+uint16_t real_first_mcb(void *) {
+    uint16_t mcb;
+    asm volatile("pushw %%es\n\t"
+                 "movb $0x52, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es:-2(%%bx), %%ax\n\t"
+                 "popw %%es"
+                 : "=a"(mcb)
+                 :
+                 : "ebx", "cc");
+    return mcb;
+}
+
 const DosMemory REAL_MEMORY = {
     nullptr,         real_current_psp,   real_dos_version, real_read_byte,       real_read_word,
-    real_write_byte, real_copy_from_dos, real_copy_to_dos, real_multiplex_query,
+    real_write_byte, real_copy_from_dos, real_copy_to_dos, real_multiplex_query, real_first_mcb,
 };
 
 } // namespace

@@ -1,0 +1,251 @@
+// Both updates over memory images taken on real DOS machines (MS-DOS 4.00
+// and FreeDOS with their own shells and with 4DOS, AUTOEXEC.BAT, CALL,
+// COMMAND /C and the prompt; see tests/dosmem/layouts). The program runs
+// where the measuring program ran. ENVtype 1 must land in the block at the
+// parent's PSP:2Ch, ENVtype 2 in the block at the root shell's PSP:2Ch; every
+// other byte of the megabyte, batch control blocks above all, stays as it was.
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "dosmem/layout.h"
+#include "dosmem/memory_image.h"
+#include "env_test_support.h"
+#include "envwriter/envwriter.h"
+
+namespace {
+
+struct EnvFacts {
+    uint16_t segment;
+    uint16_t length;
+    const char *strings; // each ended by '|'
+};
+
+struct LayoutFacts {
+    const char *name;
+    uint16_t program_psp;
+    DosVersion dos;
+    MultiplexAnswer multiplex;
+    uint16_t list_segment; // the list of lists (function 52h)
+    uint16_t list_offset;
+    uint16_t first_mcb;
+    uint16_t root_psp;
+    EnvFacts root_env;
+    uint16_t parent_psp;
+    EnvFacts parent_env;
+    uint16_t batch_blocks[4];
+    uint16_t batch_count;
+};
+
+const LayoutFacts layouts[] = {
+#include "layouts/real_layouts.inc"
+};
+
+std::vector<std::string> split_strings(const char *text) {
+    std::vector<std::string> strings;
+    std::string s;
+    for (const char *c = text; *c; ++c) {
+        if (*c == '|') {
+            strings.push_back(s);
+            s.clear();
+        } else {
+            s += *c;
+        }
+    }
+    return strings;
+}
+
+// An image as its file holds it, with the queries answered as they were.
+class LayoutImage {
+  public:
+    explicit LayoutImage(const LayoutFacts &facts) {
+        if (!memory_image_open(&image_)) return;
+        std::string path = std::string(KORVEL_LAYOUTS_DIR) + "/" + facts.name + ".img.gz";
+        gzFile file = gzopen(path.c_str(), "rb");
+        if (!file) return;
+        int read = gzread(file, image_.bytes, MEMORY_IMAGE_BYTES);
+        gzclose(file);
+        loaded_ = read == static_cast<int>(MEMORY_IMAGE_BYTES);
+        image_.psp = facts.program_psp;
+        image_.version = facts.dos;
+        image_.multiplex = facts.multiplex;
+        image_.first_mcb = facts.first_mcb;
+    }
+    ~LayoutImage() { memory_image_close(&image_); }
+    LayoutImage(const LayoutImage &) = delete;
+    LayoutImage &operator=(const LayoutImage &) = delete;
+
+    bool loaded() const { return loaded_; }
+    MemoryImage &image() { return image_; }
+    DosMemory memory() { return memory_image_access(&image_); }
+    std::string all() const {
+        return std::string(reinterpret_cast<const char *>(image_.bytes), MEMORY_IMAGE_BYTES);
+    }
+
+  private:
+    MemoryImage image_ = {};
+    bool loaded_ = false;
+};
+
+enum class Writer { parent, root };
+
+struct UpdateCase {
+    const char *what;
+    Writer writer;
+    const char *name;
+    uint16_t value_length; // 0: "0229"; else this many 'V', past any room
+    int16_t status;
+    std::string message;
+};
+
+const UpdateCase update_cases[] = {
+    {"ENVtype 1, a new variable", Writer::parent, "KORVEL", 0, RETURNED, ""},
+    {"ENVtype 1, a variable the block holds", Writer::parent, "COMSPEC", 0, RETURNED, ""},
+    {"ENVtype 1, the block too full", Writer::parent, "KORVEL", 600, 4,
+     "Environment overflow - not modified\n"},
+    {"ENVtype 2, a new variable", Writer::root, "KORVEL", 0, RETURNED, ""},
+    {"ENVtype 2, a variable the block holds", Writer::root, "COMSPEC", 0, RETURNED, ""},
+    {"ENVtype 2, the block too full", Writer::root, "KORVEL", 600, 7,
+     "Not enough environment space"},
+    {"ENVtype 2, too full after removing the old entry", Writer::root, "COMSPEC", 600, 7,
+     "Not enough environment space"},
+};
+
+std::string joined(const std::vector<std::string> &strings) {
+    std::string bytes;
+    for (const std::string &s : strings)
+        bytes += s + '\0';
+    return bytes;
+}
+
+// The parent rule: the first entry of the name (upper-cased key) is replaced
+// where it stands, or the entry follows the last string; the strings are
+// written from offset 0 with two zero bytes after them, when they leave a
+// byte of the block free.
+std::string parent_update(const std::string &block, std::vector<std::string> strings,
+                          const std::string &entry, const std::string &key, bool *fits) {
+    size_t i = 0;
+    while (i < strings.size() && strings[i].compare(0, key.size(), key) != 0)
+        ++i;
+    if (i == strings.size())
+        strings.push_back(entry);
+    else
+        strings[i] = entry;
+    std::string written = joined(strings);
+    *fits = written.size() < block.size() - 2;
+    return *fits ? overlay(block, written + std::string(2, '\0')) : block;
+}
+
+// The root rule: the first entry of the name is taken out, the bytes after
+// it move down and zeros fill the end; the entry goes at the closing NUL with
+// two zero bytes, when they fit, and the block's last two bytes become 0.
+std::string root_update(std::string block, std::vector<std::string> strings,
+                        const std::string &entry, const std::string &key, bool *fits) {
+    size_t offset = 0;
+    for (size_t i = 0; i < strings.size(); offset += strings[i].size() + 1, ++i) {
+        if (strings[i].compare(0, key.size(), key) != 0) continue;
+        size_t size = strings[i].size() + 1;
+        block.erase(offset, size);
+        block.append(size, '\0');
+        strings.erase(strings.begin() + static_cast<long>(i));
+        break;
+    }
+    size_t end = joined(strings).size();
+    *fits = entry.size() + 2 <= block.size() - end;
+    if (!*fits) return block;
+    block.replace(end, entry.size() + 2, entry + std::string(2, '\0'));
+    block[block.size() - 1] = 0;
+    block[block.size() - 2] = 0;
+    return block;
+}
+
+TEST(RealLayoutsTest, TheFactsMatchTheImages) {
+    for (const LayoutFacts &facts : layouts) {
+        SCOPED_TRACE(facts.name);
+        LayoutImage image(facts);
+        ASSERT_TRUE(image.loaded());
+        const MemoryImage &m = image.image();
+        // The word before the list of lists names the first MCB, as the
+        // real memory's query reads it.
+        EXPECT_EQ(memory_image_peek_word(&m, facts.list_segment, facts.list_offset - 2),
+                  facts.first_mcb);
+        EXPECT_EQ(memory_image_peek_word(&m, facts.program_psp, PSP_PARENT), facts.parent_psp);
+        EXPECT_EQ(memory_image_peek_word(&m, facts.root_psp, PSP_ENV_SEGMENT),
+                  facts.root_env.segment);
+        EXPECT_EQ(memory_image_peek_word(&m, facts.parent_psp, PSP_ENV_SEGMENT),
+                  facts.parent_env.segment);
+        for (const EnvFacts &env : {facts.root_env, facts.parent_env}) {
+            DosMemory memory = image.memory();
+            EXPECT_EQ(block_length(memory, env.segment), env.length);
+            std::string strings = joined(split_strings(env.strings)) + '\0';
+            std::string bytes(strings.size(), '\0');
+            for (size_t i = 0; i < strings.size(); ++i)
+                bytes[i] =
+                    static_cast<char>(memory_image_peek(&m, env.segment, static_cast<uint16_t>(i)));
+            EXPECT_EQ(show_bytes(bytes), show_bytes(strings));
+        }
+        if (facts.multiplex.ax == MULTIPLEX_SHELL_PRESENT) {
+            EXPECT_EQ(facts.multiplex.cx, facts.parent_psp) << "4DOS answers for the parent";
+        }
+    }
+}
+
+TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
+    for (const LayoutFacts &facts : layouts) {
+        for (const UpdateCase &c : update_cases) {
+            SCOPED_TRACE(std::string(facts.name) + ": " + c.what);
+            LayoutImage image(facts);
+            ASSERT_TRUE(image.loaded());
+            const EnvFacts &env = c.writer == Writer::parent ? facts.parent_env : facts.root_env;
+            std::vector<std::string> strings = split_strings(env.strings);
+            std::string key = std::string(c.name) + "=";
+            bool holds = false;
+            for (const std::string &s : strings)
+                holds |= s.compare(0, key.size(), key) == 0;
+            ASSERT_EQ(holds, strcmp(c.name, "COMSPEC") == 0) << "the row's variable";
+
+            std::string value = c.value_length ? std::string(c.value_length, 'V') : "0229";
+            std::string entry = key + value;
+            std::string before = image.all();
+            uint32_t start = memory_image_address(env.segment, 0);
+            std::string block = before.substr(start, env.length);
+            bool fits = false;
+            std::string expected = c.writer == Writer::parent
+                                       ? parent_update(block, strings, entry, key, &fits)
+                                       : root_update(block, strings, entry, key, &fits);
+            ASSERT_EQ(fits, c.status == RETURNED) << "the row's room";
+
+            DosMemory memory = image.memory();
+            WriterRun run = run_writer([&] {
+                return c.writer == Writer::parent ? parent_env_set(memory, c.name, value.c_str())
+                                                  : root_env_set(memory, c.name, value.c_str());
+            });
+
+            if (c.status == RETURNED)
+                expect_stored(run);
+            else
+                expect_ended(run, c.status, c.message);
+            std::string after = image.all();
+            EXPECT_EQ(show_bytes(after.substr(start, env.length)), show_bytes(expected));
+            // Nothing else of the megabyte changed: PSPs, MCBs, the other
+            // environments and every batch control block.
+            EXPECT_EQ(after.substr(0, start), before.substr(0, start));
+            EXPECT_EQ(after.substr(start + env.length), before.substr(start + env.length));
+            for (uint16_t i = 0; i < facts.batch_count; ++i) {
+                uint32_t batch = memory_image_address(facts.batch_blocks[i], 0);
+                EXPECT_EQ(after.substr(batch, 48), before.substr(batch, 48))
+                    << "batch control block " << i;
+            }
+            if (after == before) {
+                EXPECT_EQ(image.image().write_count, 0u) << "nothing written";
+            }
+        }
+    }
+}
+
+} // namespace
