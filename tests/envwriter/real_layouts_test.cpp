@@ -227,7 +227,7 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             });
 
             if (c.status == RETURNED)
-                expect_stored(run);
+                expect_returned(run);
             else
                 expect_ended(run, c.status, c.message);
             std::string after = image.all();

@@ -280,7 +280,7 @@ TEST(RootEnvTest, LocationCases) {
         // every row.
         f.forget_writes();
         std::string shell_before = f.bytes("SHELL_ENV");
-        expect_stored(run_writer([&] { return parent_env_set(f.memory(), "P", "1"); }));
+        expect_returned(run_writer([&] { return parent_env_set(f.memory(), "P", "1"); }));
         EXPECT_EQ(env_strings(f.bytes("SHELL_ENV")).back(), "P=1");
         EXPECT_EQ(f.writes_outside("SHELL_ENV"), "");
     }
