@@ -5,6 +5,33 @@
 
 #include "dosmem/layout.h"
 #include "envwriter/env_steps.h"
+#include "platform/exit_status.h"
+#include "platform/platform.h"
+
+const EnvFailureRow ENV_FAILURES[ENV_FAILURE_COUNT] = {
+    /* OUT_OF_MEMORY */ {STATUS_OUT_OF_MEMORY, "Out of memory"},
+    /* NOT_FOUND */ {STATUS_NO_PARENT_ENV, "Cannot locate environment\n"},
+    /* OVERFLOW */ {STATUS_PARENT_OVERFLOW, "Environment overflow - not modified\n"},
+    /* NO_COPY */ {STATUS_NO_ENV_COPY, "Cannot allocate memory for environment block"},
+    /* DAMAGED */ {STATUS_ENV_DAMAGED, "Environment block damaged - not modified\n"},
+    /* NO_SPACE */ {STATUS_ROOT_NO_SPACE, "Not enough environment space"},
+    /* NO_ROOT */ {STATUS_NO_ROOT_ENV, "Cannot locate root environment\n"},
+    /* NAME_TOO_LONG */ {STATUS_NAME_TOO_LONG, "Variable name too long - not modified\n"},
+};
+
+void release_env_work(EnvWork *work) {
+    free(work->copy);
+    free(work->entry);
+    free(work->entries);
+    work->copy = nullptr;
+    work->entry = nullptr;
+    work->entries = nullptr;
+}
+
+void env_give_up(EnvWork *work, EnvFailure failure) {
+    release_env_work(work);
+    fatal_exit(ENV_FAILURES[failure].message, ENV_FAILURES[failure].status);
+}
 
 int32_t env_strings_end(const char *bytes, uint16_t length) {
     uint32_t at = 0; // [0, length + 1]
@@ -17,20 +44,29 @@ int32_t env_strings_end(const char *bytes, uint16_t length) {
     return -1;
 }
 
-bool env_begins_with(const char *text, const char *key) {
-    return strncmp(text, key, strlen(key)) == 0;
+uint16_t env_next_string(const char *bytes, uint16_t at) {
+    return static_cast<uint16_t>(at + strlen(bytes + at) + 1);
 }
 
-char *make_env_entry(const char *name, const char *value, uint32_t *length) {
+void take_env_entry(EnvWork *work, const char *name, const char *value) {
     size_t name_length = strlen(name);
     size_t value_length = strlen(value);
-    char *entry = static_cast<char *>(malloc(name_length + 1 + value_length + 1));
-    if (!entry) return nullptr;
-    strcpy(entry, name);
-    entry[name_length] = '=';
-    strcpy(entry + name_length + 1, value);
-    *length = static_cast<uint32_t>(name_length + 1 + value_length);
-    return entry;
+    work->entry = static_cast<char *>(malloc(name_length + 1 + value_length + 1));
+    if (!work->entry) env_give_up(work, ENV_FAIL_OUT_OF_MEMORY);
+    strcpy(work->entry, name);
+    work->entry[name_length] = '=';
+    strcpy(work->entry + name_length + 1, value);
+    work->entry_length = static_cast<uint32_t>(name_length + 1 + value_length);
+}
+
+uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_room) {
+    uint16_t length = work->area.length;
+    work->copy = length ? static_cast<char *>(malloc(length)) : nullptr;
+    if (!work->copy) env_give_up(work, no_room);
+    memory.copy_from_dos(memory.context, work->area.segment, 0, length, work->copy);
+    int32_t end = env_strings_end(work->copy, length); // [-1, length - 1]
+    if (end < 0) env_give_up(work, ENV_FAIL_DAMAGED);
+    return static_cast<uint16_t>(end);
 }
 
 bool env_area_spares_psp(const DosMemory &memory, EnvArea area, uint16_t psp) {

@@ -1,30 +1,44 @@
 // The steps of the two environment updates, shared by their files and open
 // to the tests and the fuzzer; the program itself calls only envwriter.h.
+//
+// Where the two updates differ, they differ on purpose:
+// | step          | parent (ENVtype 1)                        | root (ENVtype 2) |
+// |---------------|-------------------------------------------|-------------------------------------------|
+// | the block     | rewritten whole from a list, after every  | edited in place; the old entry is
+// taken   | |               | check, or left as it was                  | out before the space
+// check                | | the key       | name "=" upper-cased: callers pass upper- | the entry up
+// to its first "=", case kept: | |               | case names, the key agrees with any       | a
+// name holding "=" keys on its first part | | a replacement | stays where the old entry stood |
+// moves to the end of the block             | | no heap       | status 5 for the copy, 1 for the
+// rest     | status 1                                  |
 #pragma once
 
 #include <stdint.h>
 
 #include "dosmem/dosmem.h"
-#include "platform/exit_status.h"
 
-// Exit statuses and messages, written to standard error unchanged.
-constexpr int16_t ENV_STATUS_OUT_OF_MEMORY = STATUS_OUT_OF_MEMORY;
-constexpr int16_t ENV_STATUS_NOT_FOUND = STATUS_NO_PARENT_ENV;
-constexpr int16_t ENV_STATUS_OVERFLOW = STATUS_PARENT_OVERFLOW;
-constexpr int16_t ENV_STATUS_NO_COPY = STATUS_NO_ENV_COPY;
-constexpr int16_t ENV_STATUS_DAMAGED = STATUS_ENV_DAMAGED;
-constexpr int16_t ENV_STATUS_NO_SPACE = STATUS_ROOT_NO_SPACE;
-constexpr int16_t ENV_STATUS_NO_ROOT = STATUS_NO_ROOT_ENV;
-constexpr int16_t ENV_STATUS_NAME_TOO_LONG = STATUS_NAME_TOO_LONG;
+// Why an update gives up: one row each of ENV_FAILURES.
+enum EnvFailure : uint8_t {
+    ENV_FAIL_OUT_OF_MEMORY,
+    ENV_FAIL_NOT_FOUND,
+    ENV_FAIL_OVERFLOW,
+    ENV_FAIL_NO_COPY,
+    ENV_FAIL_DAMAGED,
+    ENV_FAIL_NO_SPACE,
+    ENV_FAIL_NO_ROOT,
+    ENV_FAIL_NAME_TOO_LONG,
+    ENV_FAILURE_COUNT,
+};
 
-inline constexpr char ENV_MSG_OUT_OF_MEMORY[] = "Out of memory";
-inline constexpr char ENV_MSG_NOT_FOUND[] = "Cannot locate environment\n";
-inline constexpr char ENV_MSG_OVERFLOW[] = "Environment overflow - not modified\n";
-inline constexpr char ENV_MSG_NO_COPY[] = "Cannot allocate memory for environment block";
-inline constexpr char ENV_MSG_DAMAGED[] = "Environment block damaged - not modified\n";
-inline constexpr char ENV_MSG_NO_SPACE[] = "Not enough environment space";
-inline constexpr char ENV_MSG_NO_ROOT[] = "Cannot locate root environment\n";
-inline constexpr char ENV_MSG_NAME_TOO_LONG[] = "Variable name too long - not modified\n";
+// The exit status and the message written to standard error as it stands.
+// Three messages end without a line end, as they always have and as callers
+// may match them: "Out of memory", "Cannot allocate memory for environment
+// block" and "Not enough environment space". The rest end their line.
+struct EnvFailureRow {
+    int16_t status;
+    const char *message;
+};
+extern const EnvFailureRow ENV_FAILURES[ENV_FAILURE_COUNT];
 
 // The root walk gives up after this many PSPs: nesting that deep cannot fit
 // in conventional memory, so only a cycle gets there.
@@ -39,16 +53,37 @@ struct EnvArea {
     uint16_t length;
 };
 
+// What an update holds while it works. Every heap part is null until taken;
+// all are released together, on success and before a failure.
+struct EnvWork {
+    EnvArea area;
+    char *copy;            // the working copy of the block, area.length bytes
+    char *entry;           // the new entry, name "=" value
+    uint32_t entry_length; // [0, 2 * 65535]: two texts of the command line
+    const char **entries;  // parent only: the strings of the copy, a free slot, a null end
+    uint16_t count;        // parent only: at least 1, an empty block holds one empty string
+};
+
+void release_env_work(EnvWork *work);
+
+// The one way out of both updates: releases the work, writes the row's
+// message and ends the process with its status.
+[[noreturn]] void env_give_up(EnvWork *work, EnvFailure failure);
+
 // Offset of the empty string that closes the strings of `bytes`, or -1 when
 // none lies inside `length`: then every walk over the block would leave it.
 int32_t env_strings_end(const char *bytes, uint16_t length);
 
-// Whether `text` begins with all of `key`, byte for byte.
-bool env_begins_with(const char *text, const char *key);
+// The offset of the string after the one at `at` (past its NUL).
+uint16_t env_next_string(const char *bytes, uint16_t at);
 
-// A fresh heap text name "=" value, its length in *length; null when the
-// heap has no room.
-char *make_env_entry(const char *name, const char *value, uint32_t *length);
+// Takes work->entry, name "=" value, from the heap; out of memory gives up.
+void take_env_entry(EnvWork *work, const char *name, const char *value);
+
+// Copies the block at work->area into work->copy and returns the offset of
+// its closing empty string. No room for the copy (a length of 0 included)
+// gives up with `no_room`; strings that do not end inside it as damaged.
+uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_room);
 
 // Whether the area may be edited as an environment: it must not begin with a
 // PSP signature (a program's own block) nor cover the PSP at `psp`.
@@ -70,29 +105,17 @@ struct ParentEnvLocation {
 // block that would cover the parent's or the program's PSP is not found.
 ParentEnvLocation locate_parent_env(const DosMemory &memory);
 
-// Everything the parent update holds while it works; all heap parts are
-// null until taken and released together, on success and before a failure.
-struct ParentEnvWork {
-    EnvArea area;
-    char *bytes;          // the working copy, area.length bytes
-    const char **entries; // count strings of the copy, room for one more, a null end mark
-    uint16_t count;       // at least 1: an empty block holds one empty string
-    char *entry;          // the new entry name=value
-};
-
-void release_parent_work(ParentEnvWork *work);
-
-// Copies the block into work and lists its strings; ends the program with
-// status 5 (no copy, a length of 0 included), 6 (damaged) or 1 (no list).
-void read_env_block(const DosMemory &memory, uint16_t segment, ParentEnvWork *work);
+// Copies the block into work and lists its strings; gives up with status 5
+// (no copy, a length of 0 included), 6 (damaged) or 1 (no list).
+void read_env_block(const DosMemory &memory, uint16_t segment, EnvWork *work);
 
 // The index of the first entry that begins with the upper-cased name and
 // "=", or work->count when none does; status 1 when the key has no room.
-uint16_t find_env_entry(const char *name, ParentEnvWork *work);
+uint16_t find_env_entry(const char *name, EnvWork *work);
 
 // Writes the listed strings from offset 0 and two zero bytes after them;
 // status 4, with nothing written, when they would not leave a byte free.
-void write_env_block(const DosMemory &memory, ParentEnvWork *work);
+void write_env_block(const DosMemory &memory, EnvWork *work);
 
 // ---- the root update ----
 
@@ -103,15 +126,6 @@ void write_env_block(const DosMemory &memory, ParentEnvWork *work);
 // the walk.
 bool locate_root_env(const DosMemory &memory, EnvArea *area);
 
-struct RootEnvWork {
-    EnvArea area;
-    char *entry; // name=value
-    uint32_t entry_length;
-    char *copy; // the working copy, area.length bytes
-};
-
-void release_root_work(RootEnvWork *work);
-
 // The offset of the first string of the block copy that begins with the key,
 // or -1. The copy must hold its closing empty string (env_strings_end).
 int32_t find_env_string(const char *block, uint16_t length, const char *key);
@@ -119,8 +133,8 @@ int32_t find_env_string(const char *block, uint16_t length, const char *key);
 // Takes the working copy of the block and removes the first entry that begins
 // with the key, writing the whole copy back: 0, or -1 with nothing written
 // when no entry matches. Status 6 for a damaged block, 1 without memory.
-int16_t remove_env_entry(const DosMemory &memory, RootEnvWork *work, const char *key);
+int16_t remove_env_entry(const DosMemory &memory, EnvWork *work, const char *key);
 
 // Removes the old entry of the name and appends work->entry after the last
 // string; 0, or status 9 (key too long) or 7 (no room after the removal).
-int16_t put_env_entry(const DosMemory &memory, RootEnvWork *work);
+int16_t put_env_entry(const DosMemory &memory, EnvWork *work);

@@ -9,16 +9,6 @@
 #include "envwriter/env_steps.h"
 #include "envwriter/envwriter.h"
 #include "platform/letter_case.h"
-#include "platform/platform.h"
-
-namespace {
-
-[[noreturn]] void give_up(ParentEnvWork *work, const char *message, int16_t status) {
-    release_parent_work(work);
-    fatal_exit(message, status);
-}
-
-} // namespace
 
 ParentEnvLocation locate_parent_env(const DosMemory &memory) {
     MultiplexAnswer answer = memory.multiplex_query(memory.context, MULTIPLEX_SHELL_QUERY, 0);
@@ -39,48 +29,33 @@ ParentEnvLocation locate_parent_env(const DosMemory &memory) {
     return {true, env};
 }
 
-void release_parent_work(ParentEnvWork *work) {
-    free(work->bytes);
-    free(work->entries);
-    free(work->entry);
-    work->bytes = nullptr;
-    work->entries = nullptr;
-    work->entry = nullptr;
-}
-
-void read_env_block(const DosMemory &memory, uint16_t segment, ParentEnvWork *work) {
-    uint16_t length = block_length(memory, segment);
-    work->area = {segment, length};
-    work->bytes = length ? static_cast<char *>(malloc(length)) : nullptr;
-    if (!work->bytes) give_up(work, ENV_MSG_NO_COPY, ENV_STATUS_NO_COPY);
-    memory.copy_from_dos(memory.context, segment, 0, length, work->bytes);
-
-    int32_t end = env_strings_end(work->bytes, length); // [-1, length - 1]
-    if (end < 0) give_up(work, ENV_MSG_DAMAGED, ENV_STATUS_DAMAGED);
+void read_env_block(const DosMemory &memory, uint16_t segment, EnvWork *work) {
+    work->area = {segment, block_length(memory, segment)};
+    uint16_t end = take_env_copy(memory, work, ENV_FAIL_NO_COPY); // [0, length - 1]
 
     // The first string counts even when it is the closing one; after it the
     // walk stops at the closing string, so free space is never taken for
     // strings.
     uint16_t count = 0;
-    const char *next = work->bytes;
+    uint16_t at = 0;
     do {
         ++count;
-        next += strlen(next) + 1;
-    } while (next < work->bytes + end);
+        at = env_next_string(work->copy, at);
+    } while (at < end);
 
     work->entries = static_cast<const char **>(malloc((count + 2u) * sizeof(const char *)));
-    if (!work->entries) give_up(work, ENV_MSG_OUT_OF_MEMORY, ENV_STATUS_OUT_OF_MEMORY);
-    next = work->bytes;
-    for (uint16_t i = 0; i < count; ++i, next += strlen(next) + 1)
-        work->entries[i] = next;
+    if (!work->entries) env_give_up(work, ENV_FAIL_OUT_OF_MEMORY);
+    at = 0;
+    for (uint16_t i = 0; i < count; ++i, at = env_next_string(work->copy, at))
+        work->entries[i] = work->copy + at;
     work->entries[count] = nullptr;
     work->count = count;
 }
 
-uint16_t find_env_entry(const char *name, ParentEnvWork *work) {
+uint16_t find_env_entry(const char *name, EnvWork *work) {
     size_t name_length = strlen(name);
     char *key = static_cast<char *>(malloc(name_length + 2));
-    if (!key) give_up(work, ENV_MSG_OUT_OF_MEMORY, ENV_STATUS_OUT_OF_MEMORY);
+    if (!key) env_give_up(work, ENV_FAIL_OUT_OF_MEMORY);
     for (size_t i = 0; i < name_length; ++i)
         key[i] = to_upper_letter(name[i]);
     key[name_length] = '=';
@@ -93,14 +68,13 @@ uint16_t find_env_entry(const char *name, ParentEnvWork *work) {
     return index;
 }
 
-void write_env_block(const DosMemory &memory, ParentEnvWork *work) {
+void write_env_block(const DosMemory &memory, EnvWork *work) {
     // 32 bits, so that a long value cannot wrap the sum past the check.
-    uint32_t total = 0;
+    uint32_t total = 0; // [count, count + 2 * 65535]
     for (const char **entry = work->entries; *entry; ++entry)
         total += static_cast<uint32_t>(strlen(*entry)) + 1;
     uint16_t length = work->area.length;
-    if (total >= static_cast<uint16_t>(length - 2))
-        give_up(work, ENV_MSG_OVERFLOW, ENV_STATUS_OVERFLOW);
+    if (total >= static_cast<uint16_t>(length - 2)) env_give_up(work, ENV_FAIL_OVERFLOW);
 
     // From here on every offset stays below total + 2 <= length - 1.
     uint16_t at = 0;
@@ -114,22 +88,19 @@ void write_env_block(const DosMemory &memory, ParentEnvWork *work) {
 }
 
 int16_t parent_env_set(const DosMemory &memory, const char *name, const char *value) {
+    EnvWork work = {};
     ParentEnvLocation location = locate_parent_env(memory);
-    if (!location.found) fatal_exit(ENV_MSG_NOT_FOUND, ENV_STATUS_NOT_FOUND);
+    if (!location.found) env_give_up(&work, ENV_FAIL_NOT_FOUND);
 
-    ParentEnvWork work = {};
     read_env_block(memory, location.segment, &work);
     uint16_t index = find_env_entry(name, &work);
-
-    uint32_t entry_length;
-    work.entry = make_env_entry(name, value, &entry_length);
-    if (!work.entry) give_up(&work, ENV_MSG_OUT_OF_MEMORY, ENV_STATUS_OUT_OF_MEMORY);
+    take_env_entry(&work, name, value);
     // Only the first match is replaced; without one the entry follows the
     // last string, in the slot kept free for it.
     work.entries[index] = work.entry;
     if (index == work.count) work.entries[index + 1] = nullptr;
 
     write_env_block(memory, &work);
-    release_parent_work(&work);
+    release_env_work(&work);
     return 0;
 }

@@ -8,14 +8,8 @@
 #include "dosmem/layout.h"
 #include "envwriter/env_steps.h"
 #include "envwriter/envwriter.h"
-#include "platform/platform.h"
 
 namespace {
-
-[[noreturn]] void give_up(RootEnvWork *work, const char *message, int16_t status) {
-    release_root_work(work);
-    fatal_exit(message, status);
-}
 
 // Follows the saved Ctrl-Break segments from the program's own PSP to the
 // first PSP that names itself. A segment without a PSP signature inside a
@@ -75,30 +69,21 @@ bool locate_root_env(const DosMemory &memory, EnvArea *area) {
     return walk_to_root(memory, area, &root);
 }
 
-void release_root_work(RootEnvWork *work) {
-    free(work->entry);
-    free(work->copy);
-    work->entry = nullptr;
-    work->copy = nullptr;
-}
-
 int32_t find_env_string(const char *block, uint16_t length, const char *key) {
     size_t key_length = strlen(key);
     int32_t at = 0;
     while (at < length && block[at] != 0) {
         if (strncmp(block + at, key, key_length) == 0) return at;
-        at += static_cast<int32_t>(strlen(block + at)) + 1;
+        at = env_next_string(block, static_cast<uint16_t>(at));
     }
     return -1;
 }
 
-int16_t remove_env_entry(const DosMemory &memory, RootEnvWork *work, const char *key) {
+int16_t remove_env_entry(const DosMemory &memory, EnvWork *work, const char *key) {
     uint16_t length = work->area.length;
-    if (length == 0) give_up(work, ENV_MSG_DAMAGED, ENV_STATUS_DAMAGED);
-    work->copy = static_cast<char *>(malloc(length));
-    if (!work->copy) give_up(work, ENV_MSG_OUT_OF_MEMORY, ENV_STATUS_OUT_OF_MEMORY);
-    memory.copy_from_dos(memory.context, work->area.segment, 0, length, work->copy);
-    if (env_strings_end(work->copy, length) < 0) give_up(work, ENV_MSG_DAMAGED, ENV_STATUS_DAMAGED);
+    // A block of no bytes has no room for its closing string.
+    if (length == 0) env_give_up(work, ENV_FAIL_DAMAGED);
+    take_env_copy(memory, work, ENV_FAIL_OUT_OF_MEMORY);
 
     int32_t found = find_env_string(work->copy, length, key); // [-1, length - 2]
     if (found < 0) return -1;
@@ -112,12 +97,11 @@ int16_t remove_env_entry(const DosMemory &memory, RootEnvWork *work, const char 
     return 0;
 }
 
-int16_t put_env_entry(const DosMemory &memory, RootEnvWork *work) {
+int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
     char key[ROOT_KEY_BYTES];
     const char *equals = strchr(work->entry, '=');
     size_t key_length = static_cast<size_t>(equals - work->entry);
-    if (key_length > ROOT_KEY_BYTES - 2)
-        give_up(work, ENV_MSG_NAME_TOO_LONG, ENV_STATUS_NAME_TOO_LONG);
+    if (key_length > ROOT_KEY_BYTES - 2) env_give_up(work, ENV_FAIL_NAME_TOO_LONG);
     memcpy(key, work->entry, key_length);
     key[key_length] = '=';
     key[key_length + 1] = 0;
@@ -129,7 +113,7 @@ int16_t put_env_entry(const DosMemory &memory, RootEnvWork *work) {
     int32_t end = env_strings_end(work->copy, length);   // [0, length - 1]
     uint32_t need = work->entry_length + 2;              // both sides are non-negative,
     uint32_t room = static_cast<uint32_t>(length - end); // so unsigned compares as signed
-    if (need > room) give_up(work, ENV_MSG_NO_SPACE, ENV_STATUS_NO_SPACE);
+    if (need > room) env_give_up(work, ENV_FAIL_NO_SPACE);
 
     uint16_t segment = work->area.segment;
     uint16_t at = static_cast<uint16_t>(end);
@@ -143,11 +127,10 @@ int16_t put_env_entry(const DosMemory &memory, RootEnvWork *work) {
 }
 
 int16_t root_env_set(const DosMemory &memory, const char *name, const char *value) {
-    RootEnvWork work = {};
-    work.entry = make_env_entry(name, value, &work.entry_length);
-    if (!work.entry) give_up(&work, ENV_MSG_OUT_OF_MEMORY, ENV_STATUS_OUT_OF_MEMORY);
-    if (!locate_root_env(memory, &work.area)) give_up(&work, ENV_MSG_NO_ROOT, ENV_STATUS_NO_ROOT);
+    EnvWork work = {};
+    take_env_entry(&work, name, value);
+    if (!locate_root_env(memory, &work.area)) env_give_up(&work, ENV_FAIL_NO_ROOT);
     int16_t result = put_env_entry(memory, &work);
-    release_root_work(&work);
+    release_env_work(&work);
     return result;
 }

@@ -31,6 +31,7 @@
 #include "envwriter/env_steps.h"
 #include "envwriter/envwriter.h"
 #include "image_fixture.h"
+#include "platform/exit_status.h"
 #include "test_platform.h"
 
 namespace {
@@ -217,27 +218,11 @@ template <typename F> Outcome run_quietly(F &&call) {
     return o;
 }
 
+// The writers' own message for a status: each of their statuses has one row.
 const char *message_of(int16_t status) {
-    switch (status) {
-    case ENV_STATUS_OUT_OF_MEMORY:
-        return ENV_MSG_OUT_OF_MEMORY;
-    case ENV_STATUS_NOT_FOUND:
-        return ENV_MSG_NOT_FOUND;
-    case ENV_STATUS_OVERFLOW:
-        return ENV_MSG_OVERFLOW;
-    case ENV_STATUS_NO_COPY:
-        return ENV_MSG_NO_COPY;
-    case ENV_STATUS_DAMAGED:
-        return ENV_MSG_DAMAGED;
-    case ENV_STATUS_NO_SPACE:
-        return ENV_MSG_NO_SPACE;
-    case ENV_STATUS_NO_ROOT:
-        return ENV_MSG_NO_ROOT;
-    case ENV_STATUS_NAME_TOO_LONG:
-        return ENV_MSG_NAME_TOO_LONG;
-    default:
-        return "";
-    }
+    for (const EnvFailureRow &row : ENV_FAILURES)
+        if (row.status == status) return row.message;
+    return "";
 }
 
 void check_outcome(const Outcome &o, int16_t expected, const char *writer) {
@@ -422,8 +407,8 @@ Prediction predict_parent(const std::string &before, const std::string &name,
                           const std::string &value) {
     uint32_t length = static_cast<uint32_t>(before.size());
     std::optional<std::vector<std::string>> strings = block_strings(before);
-    if (length == 0) return {ENV_STATUS_NO_COPY, before};
-    if (!strings) return {ENV_STATUS_DAMAGED, before};
+    if (length == 0) return {STATUS_NO_ENV_COPY, before};
+    if (!strings) return {STATUS_ENV_DAMAGED, before};
     std::vector<std::string> list = *strings;
     if (list.empty()) list.push_back(""); // an empty block's one empty string
     std::string key = upper(name) + '=';
@@ -442,7 +427,7 @@ Prediction predict_parent(const std::string &before, const std::string &name,
         if (!s.empty()) written += s + '\0';
     }
     written += std::string(2, '\0');
-    if (total >= static_cast<uint16_t>(length - 2)) return {ENV_STATUS_OVERFLOW, before};
+    if (total >= static_cast<uint16_t>(length - 2)) return {STATUS_PARENT_OVERFLOW, before};
     std::string after = before;
     after.replace(0, written.size(), written);
     return {RETURNED, after};
@@ -455,9 +440,9 @@ Prediction predict_root(const std::string &before, const std::string &name,
                         const std::string &value) {
     std::string entry = name + "=" + value;
     std::string key = entry.substr(0, entry.find('=')) + "=";
-    if (key.size() - 1 > 254) return {ENV_STATUS_NAME_TOO_LONG, before};
+    if (key.size() - 1 > 254) return {STATUS_NAME_TOO_LONG, before};
     std::optional<std::vector<std::string>> strings = block_strings(before);
-    if (!strings) return {ENV_STATUS_DAMAGED, before};
+    if (!strings) return {STATUS_ENV_DAMAGED, before};
     std::string after = before;
     uint32_t end = 0;
     bool removed = false;
@@ -470,7 +455,7 @@ Prediction predict_root(const std::string &before, const std::string &name,
         }
         end += static_cast<uint32_t>(s.size()) + 1;
     }
-    if (entry.size() + 2 > after.size() - end) return {ENV_STATUS_NO_SPACE, after};
+    if (entry.size() + 2 > after.size() - end) return {STATUS_ROOT_NO_SPACE, after};
     after.replace(end, entry.size() + 2, entry + std::string(2, '\0'));
     after[after.size() - 1] = 0;
     after[after.size() - 2] = 0;
@@ -654,11 +639,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::vector<uint16_t> parent_followed = {korvel, psp_parent(f.memory(), korvel)};
         for (int i = 0; i < 2; ++i) {
             if ((i == 0) == root_first)
-                check_shaped(f, root_target, root_segment, f.psp_segments(), ENV_STATUS_NO_ROOT,
+                check_shaped(f, root_target, root_segment, f.psp_segments(), STATUS_NO_ROOT_ENV,
                              predict_root, name, value, "root");
             else
                 check_shaped(f, g.parent_target, parent_segment, parent_followed,
-                             ENV_STATUS_NOT_FOUND, predict_parent, name, value, "parent");
+                             STATUS_NO_PARENT_ENV, predict_parent, name, value, "parent");
         }
         return 0;
     }
