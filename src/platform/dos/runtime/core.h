@@ -50,10 +50,14 @@ int memcmp(const void *a, const void *b, size_t n);
 int32_t strtol(const char *text, char **end, int base);
 
 // --- the heap over the arena that rt_heap_init (rt.h) hands over ---
-// Null for 0 bytes, for more than the arena holds, and when no free block
-// fits (then error_number = ERROR_NO_MEMORY). Blocks are 4-byte aligned.
+// A stack: each block lies after the one before. Null for 0 bytes and when
+// the free space at the top does not hold the request (then error_number =
+// ERROR_NO_MEMORY). Blocks are aligned to a pointer's size, and each takes
+// a header of that size before it (4 bytes in KORVEL.COM).
 void *heap_alloc(size_t size);
-// Null and anything that heap_alloc did not return are ignored.
+// Takes null, or a block of heap_alloc not yet freed. Its space, and that of
+// every freed block below it, becomes free once the blocks above it are
+// freed too: blocks given back in any order are all reused in the end.
 void heap_free(void *block);
 
 // --- formatted output ---
