@@ -81,12 +81,13 @@ int source_get(Source *source);
 // Gives one byte back; END_OF_FILE, or a second byte, is refused (END_OF_FILE).
 int source_unget(int c, Source *source);
 
-// scanf for the directives %d, %% (each after optional white space), white
-// space (any amount, none included) and literal characters. Returns the count
-// of numbers stored, or END_OF_FILE when the input ends before the first one
-// could be read; any other directive ends the scan. A number beyond 32 bits
-// keeps its low 32 bits, as the host's does up to 63. Bytes are read only as
-// the directives need them; the one that ended the scan is given back.
+// scanf for the directives %d (after optional white space), white space (any
+// amount, none included) and literal bytes: what the dialogue passes it. A
+// "%" is always read as "%d", whatever follows it. Returns the count of numbers stored; unlike
+// scanf, never END_OF_FILE. A number beyond 32 bits keeps its low 32 bits, as
+// the host's does up to 63. One byte is read ahead from the start, so the
+// format should begin with a directive that reads; the byte that ended the
+// scan is given back.
 int vscan(Source *source, const char *format, va_list args);
 
 // --- text streams over DOS handles ---
