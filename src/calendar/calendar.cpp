@@ -45,8 +45,9 @@ constexpr int32_t SHIFTED_LAST = DAY_NUMBER_LAST + SHIFT_OFFSET; // 3798462
 static_assert(SHIFTED_LAST <= INT32_MAX / 400, "400*N overflows 32 bits");
 static_assert(400 * SHIFTED_LAST / DAYS_PER_400_YEARS < INT16_MAX, "year estimate exceeds 16 bits");
 
-// Days before shifted March-based year y: [0, 23936166].
-constexpr int32_t days_before_year(uint16_t y) {
+// Days before shifted March-based year y: [0, 23936166]. Out of line, as is
+// day_of_week: a copy in each caller costs KORVEL.COM more than the calls.
+__attribute__((noinline)) constexpr int32_t days_before_year(uint16_t y) {
     return 365 * static_cast<int32_t>(y) + y / 4 - y / 100 + y / 400;
 }
 
@@ -101,7 +102,7 @@ DayNumber day_number(uint16_t month, uint16_t day, uint16_t year) {
 
 // Returns the weekday of n, 0 Sunday .. 6 Saturday, for every n: day 1 is a
 // Saturday. (n + 5) mod 7, floored, and formed without overflowing at INT32_MAX.
-int16_t day_of_week(DayNumber n) {
+__attribute__((noinline)) int16_t day_of_week(DayNumber n) {
     return static_cast<int16_t>((n % 7 + 12) % 7); // n % 7 + 12 in [6, 18]
 }
 
