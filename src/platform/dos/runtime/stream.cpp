@@ -38,7 +38,7 @@ int read_byte(Source *source) {
         // A prompt must be out before the program waits for its answer.
         if (standard_output.count != 0) stream_flush(&standard_output);
         char c;
-        int32_t got = dos::read(uint16_t(stream->handle), &c, 1);
+        int16_t got = dos::read(uint16_t(stream->handle), &c, 1);
         if (got != 1) {
             stream->flags |= got == 0 ? STREAM_END : STREAM_ERROR;
             if (got != 0) error_number = ERROR_IO;
@@ -87,7 +87,7 @@ Stream *stream_open(const char *path, const char *mode) {
         error = ERROR_TOO_MANY_OPEN;
         if (file_stream.handle == CLOSED) {
             error = ERROR_ACCESS;
-            int32_t handle = dos::create(path);
+            int16_t handle = dos::create(path);
             // DOS opens a device for a name such as CON.BAT or NUL.BAT: what
             // is written there is not kept, so it is no file to write.
             if (handle >= 0 && dos::is_device(uint16_t(handle))) {
