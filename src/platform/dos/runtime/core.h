@@ -66,9 +66,9 @@ struct Sink {
 };
 
 // printf's conversions %s and %c, and %%, without flags, widths or
-// precisions: what the program's formats use. At anything else after a "%"
-// the rest of the format is written as it stands and no further argument is
-// read. Returns the count of characters handed to the sink.
+// precisions: what the program's formats use. Any other byte after a "%" is
+// written alone and reads no argument; a "%" that ends the format is dropped.
+// Returns the count of characters handed to the sink.
 int vformat(Sink *sink, const char *format, va_list args);
 
 // --- formatted input ---
