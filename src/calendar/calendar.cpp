@@ -62,13 +62,13 @@ char *put_text(char *p, const char *text) {
 }
 
 // The number 0..99 as two digits; returns the place after them.
-char *put_two_digits(char *p, int16_t number) {
+__attribute__((noinline)) char *put_two_digits(char *p, int16_t number) {
     p[0] = static_cast<char>('0' + number / 10);
     p[1] = static_cast<char>('0' + number % 10);
     return p + 2;
 }
 
-DayNumber clamp_to_range(DayNumber n) {
+__attribute__((noinline)) DayNumber clamp_to_range(DayNumber n) {
     if (n < DAY_NUMBER_FIRST) return DAY_NUMBER_FIRST;
     if (n > DAY_NUMBER_LAST) return DAY_NUMBER_LAST;
     return n;

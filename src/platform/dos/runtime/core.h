@@ -24,8 +24,8 @@ constexpr int ERROR_INVALID = 22;       // EINVAL
 constexpr int ERROR_TOO_MANY_OPEN = 24; // EMFILE
 constexpr int ERROR_RANGE = 34;         // ERANGE
 
-// The error number (errno of the DOS build).
-extern int error_number;
+// The error number (errno of the DOS build), 16 bits wide.
+extern int16_t error_number;
 
 // The text for an error number: the host's text for ERROR_RANGE, the only
 // number the program can print, and "Unknown error" for every other one.

@@ -139,7 +139,9 @@ int stream_error(Stream *stream) {
     return stream->flags & STREAM_ERROR;
 }
 
-int stream_put(int c, Stream *stream) {
+// Out of line (here and at a few other small helpers): one copy is smaller
+// in KORVEL.COM than one in each caller.
+__attribute__((noinline)) int stream_put(int c, Stream *stream) {
     put_text_byte(&stream->sink, char(c));
     return end_of_call(stream) == 0 ? uint8_t(c) : END_OF_FILE;
 }
