@@ -82,9 +82,6 @@ const char MONTH_NAMES[12][NAME_BYTES] = {"January",   "February", "March",    "
                                           "May",       "June",     "July",     "August",
                                           "September", "October",  "November", "December"};
 
-// long_date_text reaches both tables through this one.
-static const char (*const NAME_TABLES[2])[NAME_BYTES] = {WEEKDAY_NAMES, MONTH_NAMES};
-
 // Returns the day number of month/day/year, read as unsigned 16-bit numbers.
 // Exact for months 1..12 and valid days from 1 March of year -400 (year 65136
 // as 16 bits) to February of year 65136. Nothing is refused: month 0 or 13 and
@@ -163,28 +160,19 @@ int16_t long_date_text(DayNumber n, char *out) {
     CalendarDate date;
     day_to_date(n, &date, DATE_FORM_RECORD);
 
-    // The weekday name, then the month name, each followed by a blank.
-    const int16_t name_index[2] = {day_of_week(n), static_cast<int16_t>(date.month - 1)};
-    char *p = out;
-    for (int16_t j = 0; j < 2; ++j) {
-        p = put_text(p, NAME_TABLES[j][name_index[j]]);
-        *p++ = ' ';
-    }
-
-    // One flag for both numbers: the day is never 0, so the year gets all
-    // four digits while the day loses its leading zeros.
-    bool digits_begun = false;
-    const int16_t numbers[2] = {date.day, date.year};
-    const char *const after[2] = {", ", ""};
-    for (int16_t j = 0; j < 2; ++j) {
-        int16_t number = numbers[j];
-        for (int16_t divisor = 1000; divisor > 0; divisor /= 10) {
-            int16_t digit = number / divisor; // [0, 9]
-            if (digit != 0) digits_begun = true;
-            if (digits_begun) *p++ = static_cast<char>('0' + digit);
-            number %= divisor;
-        }
-        p = put_text(p, after[j]);
-    }
+    // The weekday name and the month name, each followed by a blank; the day
+    // without a leading zero; the year with all four digits.
+    char *p = put_text(out, WEEKDAY_NAMES[day_of_week(n)]);
+    *p++ = ' ';
+    p = put_text(p, MONTH_NAMES[date.month - 1]);
+    *p++ = ' ';
+    if (date.day >= 10)
+        p = put_two_digits(p, date.day);
+    else
+        *p++ = static_cast<char>('0' + date.day);
+    p = put_text(p, ", ");
+    p = put_two_digits(p, static_cast<int16_t>(date.year / 100));
+    p = put_two_digits(p, static_cast<int16_t>(date.year % 100));
+    *p = '\0';
     return static_cast<int16_t>(p - out);
 }
