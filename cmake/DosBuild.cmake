@@ -64,7 +64,8 @@ set(KORVEL_DOS_CXX_FLAGS
     -mregparm=3 -mrtd -freg-struct-return -mpreferred-stack-boundary=2 -fomit-frame-pointer
     -malign-data=abi -fno-shrink-wrap
     -fno-tree-fre -fno-ssa-phiopt -fno-tree-slsr -fno-guess-branch-probability
-    -fno-tree-loop-ivcanon -fno-tree-loop-im -fno-tree-tail-merge -flive-range-shrinkage
+    -fno-tree-loop-ivcanon -fno-tree-loop-im -fno-tree-tail-merge -fno-tree-ch
+    -fno-move-loop-invariants -flive-range-shrinkage
     ${KORVEL_DOS_EXTRA_FLAGS}
     -ffunction-sections -fdata-sections -flto
     -Wall -Wextra
