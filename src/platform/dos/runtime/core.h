@@ -133,8 +133,8 @@ int stream_unget(int c, Stream *stream);
 // perror: "prefix: text\n" on standard error ("text\n" without a prefix).
 void print_error(const char *prefix);
 
-// exit: flushes standard output and standard error, closes the open file
-// and ends the process with the status's low byte.
+// exit: closes the open file (standard output and standard error are always
+// written out already) and ends the process with the status's low byte.
 [[noreturn]] void exit_process(int status);
 
 } // namespace rt

@@ -177,9 +177,9 @@ void print_error(const char *prefix) {
     stream_put('\n', &standard_error);
 }
 
+// Standard output and standard error hold nothing between calls: each call
+// wrote them out at its end.
 void exit_process(int status) {
-    stream_flush(&standard_output);
-    stream_flush(&standard_error);
     if (file_stream.handle != CLOSED) stream_close(&file_stream);
     dos::terminate(uint8_t(status));
 }
