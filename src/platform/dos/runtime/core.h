@@ -126,7 +126,8 @@ int stream_put(int c, Stream *stream);
 int stream_puts(const char *s, Stream *stream);
 int stream_vprintf(Stream *stream, const char *format, va_list args);
 // fgetc and ungetc: carriage returns are dropped, so CR LF reads as "\n".
-// Standard output is written out before every read from DOS.
+// A prompt is out before a read waits: every call that writes standard
+// output writes it out at its end.
 int stream_get(Stream *stream);
 int stream_unget(int c, Stream *stream);
 

@@ -34,9 +34,9 @@ void put_text(Stream *stream, const char *s) {
 int read_byte(Source *source) {
     Stream *stream = stream_of(source);
     for (;;) {
+        // A prompt is out before the program waits for its answer: the call
+        // that wrote it wrote it out.
         if (stream->flags & (STREAM_END | STREAM_ERROR)) return END_OF_FILE;
-        // A prompt must be out before the program waits for its answer.
-        if (standard_output.count != 0) stream_flush(&standard_output);
         char c;
         int16_t got = dos::read(uint16_t(stream->handle), &c, 1);
         if (got != 1) {
