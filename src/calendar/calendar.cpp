@@ -76,11 +76,31 @@ __attribute__((noinline)) DayNumber clamp_to_range(DayNumber n) {
 
 } // namespace
 
-const char WEEKDAY_NAMES[7][NAME_BYTES] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                           "Thursday", "Friday", "Saturday"};
-const char MONTH_NAMES[12][NAME_BYTES] = {"January",   "February", "March",    "April",
-                                          "May",       "June",     "July",     "August",
-                                          "September", "October",  "November", "December"};
+namespace {
+
+// The names end to end, each with its NUL: no padding and no pointers.
+constexpr char NAMES[] = "Sunday\0Monday\0Tuesday\0Wednesday\0Thursday\0Friday\0Saturday\0"
+                         "January\0February\0March\0April\0May\0June\0July\0August\0"
+                         "September\0October\0November\0December";
+constexpr int16_t FIRST_MONTH_NAME = 7;
+
+const char *name_at(int16_t index) {
+    const char *p = NAMES;
+    for (; index > 0; --index)
+        while (*p++ != '\0') {
+        }
+    return p;
+}
+
+} // namespace
+
+const char *weekday_name(int16_t weekday) {
+    return name_at(weekday);
+}
+
+const char *month_name(int16_t month) {
+    return name_at(static_cast<int16_t>(FIRST_MONTH_NAME - 1 + month));
+}
 
 // Returns the day number of month/day/year, read as unsigned 16-bit numbers.
 // Exact for months 1..12 and valid days from 1 March of year -400 (year 65136
@@ -162,9 +182,9 @@ int16_t long_date_text(DayNumber n, char *out) {
 
     // The weekday name and the month name, each followed by a blank; the day
     // without a leading zero; the year with all four digits.
-    char *p = put_text(out, WEEKDAY_NAMES[day_of_week(n)]);
+    char *p = put_text(out, weekday_name(day_of_week(n)));
     *p++ = ' ';
-    p = put_text(p, MONTH_NAMES[date.month - 1]);
+    p = put_text(p, month_name(date.month));
     *p++ = ' ';
     if (date.day >= 10)
         p = put_two_digits(p, date.day);
