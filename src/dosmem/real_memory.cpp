@@ -21,8 +21,10 @@ uint8_t real_read_byte(void *, uint16_t segment, uint16_t offset) {
     return far_read_byte(segment, offset);
 }
 
+// The segment takes in all but the low four bits of the offset, so the word
+// never straddles the end of a segment, at offset FFFFh included.
 uint16_t real_read_word(void *, uint16_t segment, uint16_t offset) {
-    return far_read_word(segment, offset);
+    return far_read_word(static_cast<uint16_t>(segment + (offset >> 4)), offset & 0x0F);
 }
 
 void real_write_byte(void *, uint16_t segment, uint16_t offset, uint8_t value) {
