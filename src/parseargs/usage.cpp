@@ -16,9 +16,11 @@ constexpr int16_t CONTINUATION_COLUMN = 7; // where a line begun with a tab coun
 // Keeps the running column from wrapping on an absurdly long program name.
 constexpr size_t LONGEST_COUNTED_NAME = 0x7FFF - 7;
 
-// One row's piece, made whole before it is written: "[", the shown part, " <",
-// the value name, ">]..." and the NUL.
-char piece[1 + KEYWORD_LIMIT + 2 + KEYWORD_LIMIT + 5 + 1];
+// One row's piece, made whole before it is written: room for the line break
+// " +\n\t" before it, then "[", the shown part, " <", the value name, ">]..."
+// and the NUL.
+constexpr int16_t BREAK_LENGTH = 4;
+char piece[BREAK_LENGTH + 1 + KEYWORD_LIMIT + 2 + KEYWORD_LIMIT + 5 + 1];
 
 // The capitals of the keyword, or with capitals false the whole keyword
 // lowered, from p on; returns the end.
@@ -50,7 +52,8 @@ void print_usage(const ArgSpec *table) {
         bool flag = row->converter == convert_bool;
         bool optional = !(row->flags & SPEC_REQUIRED);
 
-        char *p = piece;
+        char *const start = piece + BREAK_LENGTH;
+        char *p = start;
         if (optional) *p++ = '[';
         if (!positional) {
             char *end = put_keyword(p, keyword, true);
@@ -67,16 +70,16 @@ void print_usage(const ArgSpec *table) {
         if (row->flags & SPEC_LIST) p = strcpy(p, "...") + 3;
         *p = 0;
 
-        // The piece with its leading blank.
-        int16_t length = int16_t(p - piece + 1);
+        // The piece with its leading blank, or after a line break.
+        int16_t length = int16_t(p - start + 1);
+        char *text = start - 1;
+        *text = ' ';
         if (column + length > usage_line_width) {
-            fputs(" +\n\t", stderr);
+            text = static_cast<char *>(memcpy(piece, " +\n\t", BREAK_LENGTH));
             column = CONTINUATION_COLUMN;
-        } else {
-            fputc(' ', stderr);
         }
         column += length;
-        fputs(piece, stderr);
+        fputs(text, stderr);
     }
     fputc('\n', stderr);
 }
