@@ -83,11 +83,12 @@ int source_unget(int c, Source *source);
 
 // scanf for the directives %d (after optional white space), white space (any
 // amount, none included) and literal bytes: what the dialogue passes it. A
-// "%" is always read as "%d", whatever follows it. Returns the count of numbers stored; unlike
-// scanf, never END_OF_FILE. A number beyond 32 bits keeps its low 32 bits, as
-// the host's does up to 63. One byte is read ahead from the start, so the
-// format should begin with a directive that reads; the byte that ended the
-// scan is given back.
+// "%" is always read as "%d", whatever follows it; a lone "%" at the end,
+// which -Wformat refuses at compile time, would be read past. Returns the
+// count of numbers stored; unlike scanf, never END_OF_FILE. A number beyond
+// 32 bits keeps its low 32 bits, as the host's does up to 63. One byte is
+// read ahead from the start, so the format should begin with a directive
+// that reads; the byte that ended the scan is given back.
 int vscan(Source *source, const char *format, va_list args);
 
 // --- text streams over DOS handles ---
