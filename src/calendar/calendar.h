@@ -29,11 +29,9 @@ enum : int16_t {
 // Buffer a long date text needs (the longest text has 28 characters).
 constexpr int LONG_DATE_TEXT_SIZE = 29;
 
-// The names in rows of NAME_BYTES, the longest ("September") with its NUL:
-// no table of pointers beside them.
-constexpr int NAME_BYTES = 10;
-extern const char WEEKDAY_NAMES[7][NAME_BYTES]; // "Sunday" .. "Saturday"
-extern const char MONTH_NAMES[12][NAME_BYTES];  // "January" .. "December"
+// "Sunday" .. "Saturday" for 0..6, and "January" .. "December" for 1..12.
+const char *weekday_name(int16_t weekday);
+const char *month_name(int16_t month);
 
 DayNumber day_number(uint16_t month, uint16_t day, uint16_t year);
 int16_t day_of_week(DayNumber n);

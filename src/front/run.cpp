@@ -109,7 +109,7 @@ void check_envtype() {
 // matches no letter of a name.
 int16_t weekday_named(const char *text) {
     for (int16_t i = 0; i < 7; ++i) {
-        const char *name = WEEKDAY_NAMES[i];
+        const char *name = weekday_name(i);
         int16_t k = 0;
         while (k < 3 && to_upper_letter(text[k]) == to_upper_letter(name[k]))
             ++k;
@@ -131,7 +131,7 @@ DayNumber move_back_to_weekday(DayNumber date, int16_t weekday) {
 void make_weekday_name(DayNumber date, char *value) {
     if (date < DAY_NUMBER_FIRST) date = DAY_NUMBER_FIRST;
     if (date > DAY_NUMBER_LAST) date = DAY_NUMBER_LAST;
-    strcpy(value, WEEKDAY_NAMES[day_of_week(date)]);
+    strcpy(value, weekday_name(day_of_week(date)));
     upper_case_name(value);
 }
 

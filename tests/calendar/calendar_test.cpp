@@ -401,6 +401,17 @@ const LongRow LONG_TEXTS[] = {
     {DAY_NUMBER_LAST, "Friday December 31, 9999"},
 };
 
+TEST(Names, EveryWeekdayAndMonth) {
+    const char *weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                              "Thursday", "Friday", "Saturday"};
+    const char *months[] = {"January", "February", "March",     "April",   "May",      "June",
+                            "July",    "August",   "September", "October", "November", "December"};
+    for (int16_t w = 0; w < 7; ++w)
+        EXPECT_STREQ(weekday_name(w), weekdays[w]);
+    for (int16_t m = 1; m <= 12; ++m)
+        EXPECT_STREQ(month_name(m), months[m - 1]);
+}
+
 TEST(LongDateText, Examples) {
     for (const LongRow &row : LONG_TEXTS) {
         SCOPED_TRACE(testing::Message() << "day " << row.n);
