@@ -45,8 +45,9 @@ constexpr int32_t SHIFTED_LAST = DAY_NUMBER_LAST + SHIFT_OFFSET; // 3798462
 static_assert(SHIFTED_LAST <= INT32_MAX / 400, "400*N overflows 32 bits");
 static_assert(400 * SHIFTED_LAST / DAYS_PER_400_YEARS < INT16_MAX, "year estimate exceeds 16 bits");
 
-// Days before shifted March-based year y: [0, 23936166].
-constexpr int32_t days_before_year(uint16_t y) {
+// Days before shifted March-based year y: [0, 23936166]. Out of line, as is
+// day_of_week: a copy in each caller costs KORVEL.COM more than the calls.
+__attribute__((noinline)) constexpr int32_t days_before_year(uint16_t y) {
     return 365 * static_cast<int32_t>(y) + y / 4 - y / 100 + y / 400;
 }
 
@@ -61,13 +62,13 @@ char *put_text(char *p, const char *text) {
 }
 
 // The number 0..99 as two digits; returns the place after them.
-char *put_two_digits(char *p, int16_t number) {
+__attribute__((noinline)) char *put_two_digits(char *p, int16_t number) {
     p[0] = static_cast<char>('0' + number / 10);
     p[1] = static_cast<char>('0' + number % 10);
     return p + 2;
 }
 
-DayNumber clamp_to_range(DayNumber n) {
+__attribute__((noinline)) DayNumber clamp_to_range(DayNumber n) {
     if (n < DAY_NUMBER_FIRST) return DAY_NUMBER_FIRST;
     if (n > DAY_NUMBER_LAST) return DAY_NUMBER_LAST;
     return n;
@@ -80,9 +81,6 @@ const char WEEKDAY_NAMES[7][NAME_BYTES] = {"Sunday",   "Monday", "Tuesday", "Wed
 const char MONTH_NAMES[12][NAME_BYTES] = {"January",   "February", "March",    "April",
                                           "May",       "June",     "July",     "August",
                                           "September", "October",  "November", "December"};
-
-// long_date_text reaches both tables through this one.
-static const char (*const NAME_TABLES[2])[NAME_BYTES] = {WEEKDAY_NAMES, MONTH_NAMES};
 
 // Returns the day number of month/day/year, read as unsigned 16-bit numbers.
 // Exact for months 1..12 and valid days from 1 March of year -400 (year 65136
@@ -101,7 +99,7 @@ DayNumber day_number(uint16_t month, uint16_t day, uint16_t year) {
 
 // Returns the weekday of n, 0 Sunday .. 6 Saturday, for every n: day 1 is a
 // Saturday. (n + 5) mod 7, floored, and formed without overflowing at INT32_MAX.
-int16_t day_of_week(DayNumber n) {
+__attribute__((noinline)) int16_t day_of_week(DayNumber n) {
     return static_cast<int16_t>((n % 7 + 12) % 7); // n % 7 + 12 in [6, 18]
 }
 
@@ -162,28 +160,19 @@ int16_t long_date_text(DayNumber n, char *out) {
     CalendarDate date;
     day_to_date(n, &date, DATE_FORM_RECORD);
 
-    // The weekday name, then the month name, each followed by a blank.
-    const int16_t name_index[2] = {day_of_week(n), static_cast<int16_t>(date.month - 1)};
-    char *p = out;
-    for (int16_t j = 0; j < 2; ++j) {
-        p = put_text(p, NAME_TABLES[j][name_index[j]]);
-        *p++ = ' ';
-    }
-
-    // One flag for both numbers: the day is never 0, so the year gets all
-    // four digits while the day loses its leading zeros.
-    bool digits_begun = false;
-    const int16_t numbers[2] = {date.day, date.year};
-    const char *const after[2] = {", ", ""};
-    for (int16_t j = 0; j < 2; ++j) {
-        int16_t number = numbers[j];
-        for (int16_t divisor = 1000; divisor > 0; divisor /= 10) {
-            int16_t digit = number / divisor; // [0, 9]
-            if (digit != 0) digits_begun = true;
-            if (digits_begun) *p++ = static_cast<char>('0' + digit);
-            number %= divisor;
-        }
-        p = put_text(p, after[j]);
-    }
+    // The weekday name and the month name, each followed by a blank; the day
+    // without a leading zero; the year with all four digits.
+    char *p = put_text(out, WEEKDAY_NAMES[day_of_week(n)]);
+    *p++ = ' ';
+    p = put_text(p, MONTH_NAMES[date.month - 1]);
+    *p++ = ' ';
+    if (date.day >= 10)
+        p = put_two_digits(p, date.day);
+    else
+        *p++ = static_cast<char>('0' + date.day);
+    p = put_text(p, ", ");
+    p = put_two_digits(p, static_cast<int16_t>(date.year / 100));
+    p = put_two_digits(p, static_cast<int16_t>(date.year % 100));
+    *p = '\0';
     return static_cast<int16_t>(p - out);
 }

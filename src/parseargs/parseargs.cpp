@@ -75,6 +75,12 @@ bool give(ArgSpec *row, char *text) {
     return true;
 }
 
+// The diagnostic of a converter that refuses its text; always false.
+bool refuse_value(const ArgSpec *row, const char *text, const char *kind) {
+    report_diagnostic("invalid %s argument '%s' for %s", kind, text, row->keyword);
+    return false;
+}
+
 } // namespace
 
 int16_t compare_ignoring_case(const char *a, const char *b) {
@@ -119,8 +125,7 @@ bool convert_int(ArgSpec *row, char *text) {
     }
     *static_cast<int16_t *>(row->value_slot) = int16_t(uint16_t(clamped));
     if (*end == 0) return true;
-    report_diagnostic("invalid integer argument '%s' for %s", text, row->keyword);
-    return false;
+    return refuse_value(row, text, "integer");
 }
 
 bool convert_bool(ArgSpec *row, char *text) {
@@ -133,8 +138,7 @@ bool convert_bool(ArgSpec *row, char *text) {
             return true;
         }
     }
-    report_diagnostic("invalid Boolean argument '%s' for %s", text, row->keyword);
-    return false;
+    return refuse_value(row, text, "Boolean");
 }
 
 // Newest first while the scan runs; reverse_lists restores command-line order.

@@ -16,17 +16,19 @@ constexpr int16_t CONTINUATION_COLUMN = 7; // where a line begun with a tab coun
 // Keeps the running column from wrapping on an absurdly long program name.
 constexpr size_t LONGEST_COUNTED_NAME = 0x7FFF - 7;
 
+// One row's piece, made whole before it is written: "[", the shown part, " <",
+// the value name, ">]..." and the NUL.
+char piece[1 + KEYWORD_LIMIT + 2 + KEYWORD_LIMIT + 5 + 1];
+
 // The capitals of the keyword, or with capitals false the whole keyword
-// lowered: written when write is true, counted always.
-int16_t keyword_part(const char *keyword, bool capitals, bool write) {
-    int16_t count = 0;
+// lowered, from p on; returns the end.
+char *put_keyword(char *p, const char *keyword, bool capitals) {
     for (int16_t i = 0; i < KEYWORD_LIMIT && keyword[i]; ++i) {
         char c = keyword[i];
         if (capitals && !is_upper_letter(c)) continue;
-        if (write) fputc(capitals ? c : to_lower_letter(c), stderr);
-        ++count;
+        *p++ = capitals ? c : to_lower_letter(c);
     }
-    return count;
+    return p;
 }
 
 } // namespace
@@ -44,24 +46,29 @@ void print_usage(const ArgSpec *table) {
         // Shown are the capitals; the value name is the keyword lowered.
         // Without capitals the keyword is shown whole, as its value name.
         const char *keyword = row->keyword;
-        int16_t shown_length = keyword_part(keyword, true, false);
-        int16_t value_length = keyword_part(keyword, false, false);
-        const bool capitals = shown_length != 0;
-        if (!capitals) shown_length = value_length;
-
         bool positional = row->name_char == ' ';
         bool flag = row->converter == convert_bool;
         bool optional = !(row->flags & SPEC_REQUIRED);
-        bool list = row->flags & SPEC_LIST;
 
-        // The piece as written, with its leading blank, is exactly this long.
-        int16_t length = positional ? value_length + 2
-                         : flag     ? shown_length
-                                    : shown_length + value_length + 3;
-        if (optional) length += 2;
-        if (list) length += 3;
-        length += 1;
+        char *p = piece;
+        if (optional) *p++ = '[';
+        if (!positional) {
+            char *end = put_keyword(p, keyword, true);
+            if (end == p) end = put_keyword(p, keyword, false);
+            p = end;
+            if (!flag) *p++ = ' ';
+        }
+        if (positional || !flag) {
+            *p++ = '<';
+            p = put_keyword(p, keyword, false);
+            *p++ = '>';
+        }
+        if (optional) *p++ = ']';
+        if (row->flags & SPEC_LIST) p = strcpy(p, "...") + 3;
+        *p = 0;
 
+        // The piece with its leading blank.
+        int16_t length = int16_t(p - piece + 1);
         if (column + length > usage_line_width) {
             fputs(" +\n\t", stderr);
             column = CONTINUATION_COLUMN;
@@ -69,19 +76,7 @@ void print_usage(const ArgSpec *table) {
             fputc(' ', stderr);
         }
         column += length;
-
-        if (optional) fputc('[', stderr);
-        if (!positional) {
-            keyword_part(keyword, capitals, true);
-            if (!flag) fputc(' ', stderr);
-        }
-        if (positional || !flag) {
-            fputc('<', stderr);
-            keyword_part(keyword, false, true);
-            fputc('>', stderr);
-        }
-        if (optional) fputc(']', stderr);
-        if (list) fputs("...", stderr);
+        fputs(piece, stderr);
     }
     fputc('\n', stderr);
 }

@@ -33,7 +33,7 @@ void reset_fake_dos() {
 
 namespace dos {
 
-int32_t write(uint16_t handle, const void *buffer, uint16_t count) {
+int16_t write(uint16_t handle, const void *buffer, uint16_t count) {
     ++state.writes;
     std::string *target = target_of(handle);
     if (!target || state.write_fails) return -1;
@@ -43,10 +43,10 @@ int32_t write(uint16_t handle, const void *buffer, uint16_t count) {
         state.write_room -= long(n);
     }
     target->append(static_cast<const char *>(buffer), n);
-    return int32_t(n);
+    return int16_t(n);
 }
 
-int32_t read(uint16_t handle, void *buffer, uint16_t count) {
+int16_t read(uint16_t handle, void *buffer, uint16_t count) {
     ++state.reads;
     if (!state.output_seen) {
         state.output_at_first_read = state.output;
@@ -56,18 +56,18 @@ int32_t read(uint16_t handle, void *buffer, uint16_t count) {
     size_t n = std::min<size_t>(count, state.input.size() - state.input_read);
     state.input.copy(static_cast<char *>(buffer), n, state.input_read);
     state.input_read += n;
-    return int32_t(n);
+    return int16_t(n);
 }
 
-int32_t create(const char *path) {
+int16_t create(const char *path) {
     if (state.create_fails) return -1;
     state.files[path].clear();
     state.handle_paths.push_back(path);
     state.handle_open.push_back(true);
-    return int32_t(FIRST_FILE_HANDLE + state.handle_paths.size() - 1);
+    return int16_t(FIRST_FILE_HANDLE + state.handle_paths.size() - 1);
 }
 
-int32_t close(uint16_t handle) {
+int16_t close(uint16_t handle) {
     size_t index = size_t(handle) - FIRST_FILE_HANDLE;
     if (handle < FIRST_FILE_HANDLE || index >= state.handle_open.size() ||
         !state.handle_open[index])

@@ -75,26 +75,27 @@ TEST(Format, ProgramMessages) {
     EXPECT_SAME_AS_HOST("%s", "no conversion after this");
 }
 
-// Outside %s, %c and %% the rest of the format is written as it stands, and
-// no further argument is read: flags, widths and numbers are not supported.
-TEST(Format, UnsupportedConversionsAreWrittenAsTheyStand) {
+// After a "%" any byte but "s", "c" and "%" is written alone, without the
+// "%", and reads no argument; a "%" that ends the format is dropped. Flags,
+// widths and numbers are not supported.
+TEST(Format, UnsupportedConversionsLeaveTheirLetters) {
     struct Row {
         const char *format;
         const char *expected;
     };
     const Row rows[] = {
-        {"%f", "%f"},
-        {"a%5.2fb", "a%5.2fb"},
-        {"%d", "%d"},
-        {"%x %s", "%x %s"},
-        {"[%5s]", "[%5s]"},
-        {"[%-3c]", "[%-3c]"},
-        {"%ld", "%ld"},
-        {"%5%", "%5%"},
-        {"%q%s%s", "%q%s%s"},
-        {"end %", "end %"},
-        {"%s and %d then %s", "unread and %d then %s"},
-        {"%c%i", "\x07%i"},
+        {"%f", "f"},
+        {"a%5.2fb", "a5.2fb"},
+        {"%d", "d"},
+        {"%x %s", "x unread"},
+        {"[%5s]", "[5s]"},
+        {"[%-3c]", "[-3c]"},
+        {"%ld", "ld"},
+        {"%5%", "5"},
+        {"%q%s", "qunread"},
+        {"end %", "end "},
+        {"%s and %d then", "unread and d then"},
+        {"%c%i", "\x07i"},
     };
     for (const Row &row : rows) {
         Formatted mine = ours(row.format, "unread");

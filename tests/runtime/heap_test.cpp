@@ -1,4 +1,5 @@
-// The heap over an arena: alignment, no overlap, null on exhaustion, reuse.
+// The heap over an arena: alignment, no overlap, null on exhaustion, and
+// reuse from the top once the blocks there are freed, in whatever order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,11 @@
 namespace {
 
 constexpr size_t ARENA_SIZE = 4096;
-constexpr size_t HEADER = 4;
+constexpr size_t HEADER = sizeof(void *); // the header of a block, and its alignment
+
+size_t block_bytes(size_t size) {
+    return (size + HEADER - 1) / HEADER * HEADER + HEADER;
+}
 
 class Heap : public ::testing::Test {
   protected:
@@ -27,7 +32,7 @@ class Heap : public ::testing::Test {
         return at >= arena && at + n <= arena + ARENA_SIZE;
     }
 
-    alignas(4) unsigned char arena[ARENA_SIZE];
+    alignas(HEADER) unsigned char arena[ARENA_SIZE];
 };
 
 TEST_F(Heap, RefusesZeroAndOversizedRequests) {
@@ -35,6 +40,7 @@ TEST_F(Heap, RefusesZeroAndOversizedRequests) {
     EXPECT_EQ(rt::error_number, 0) << "a size of 0 is no failure";
     EXPECT_EQ(rt::heap_alloc(ARENA_SIZE), nullptr);
     EXPECT_EQ(rt::error_number, rt::ERROR_NO_MEMORY);
+    EXPECT_EQ(rt::heap_alloc(ARENA_SIZE - HEADER + 1), nullptr) << "the header needs room too";
     EXPECT_EQ(rt::heap_alloc(SIZE_MAX), nullptr) << "the size sum must not wrap";
     EXPECT_EQ(rt::heap_alloc(SIZE_MAX - 2), nullptr);
     EXPECT_EQ(rt::heap_alloc(uint32_t(-1)), nullptr);
@@ -49,67 +55,74 @@ TEST_F(Heap, WholeArenaInOneBlockAndAgainAfterFree) {
     EXPECT_EQ(rt::heap_alloc(ARENA_SIZE - HEADER), all);
 }
 
-TEST_F(Heap, FirstFitReusesAndSplitsFreedBlocks) {
-    void *a = rt::heap_alloc(100);
-    void *b = rt::heap_alloc(100);
+TEST_F(Heap, BlocksFollowEachOtherAndKeepTheirBytes) {
+    auto *a = static_cast<unsigned char *>(rt::heap_alloc(5));
+    auto *b = static_cast<unsigned char *>(rt::heap_alloc(8));
+    auto *c = static_cast<unsigned char *>(rt::heap_alloc(1));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(b, a + block_bytes(5)) << "no gap but the header";
+    EXPECT_EQ(c, b + block_bytes(8));
+    std::memset(a, 0xAA, 5);
+    std::memset(b, 0xBB, 8);
+    std::memset(c, 0xCC, 1);
+    rt::heap_free(c);
+    EXPECT_EQ(std::count(a, a + 5, 0xAA), 5);
+    EXPECT_EQ(std::count(b, b + 8, 0xBB), 8);
+}
+
+// Freed in the order in which the program gives its blocks back (the first
+// taken first): nothing is reused until the last one goes, then all is.
+TEST_F(Heap, SpaceComesBackWhenTheTopIsFreed) {
+    void *a = rt::heap_alloc(100);
+    void *b = rt::heap_alloc(100);
+    void *c = rt::heap_alloc(100);
     rt::heap_free(a);
-    void *c = rt::heap_alloc(40);
-    EXPECT_EQ(c, a);
-    void *d = rt::heap_alloc(40);
-    EXPECT_GT(d, c);
-    EXPECT_LT(d, b) << "the rest of the freed block is used before fresh space";
-}
-
-TEST_F(Heap, NeighboursFreedInAnyOrderMerge) {
-    const size_t third = ((ARENA_SIZE / 3) & ~size_t(3)) - HEADER;
-    void *blocks[3];
-    for (void *&block : blocks) {
-        block = rt::heap_alloc(third);
-        ASSERT_NE(block, nullptr);
-    }
-    rt::heap_free(blocks[2]);
-    rt::heap_free(blocks[0]);
-    rt::heap_free(blocks[1]);
-    EXPECT_EQ(rt::heap_alloc(ARENA_SIZE - HEADER), blocks[0]);
-}
-
-TEST_F(Heap, IgnoresPointersItDidNotHandOut) {
-    void *a = rt::heap_alloc(16);
-    void *b = rt::heap_alloc(16);
-    int local;
-    rt::heap_free(nullptr);
-    rt::heap_free(&local);
-    rt::heap_free(static_cast<char *>(a) + 4); // inside a block
+    void *d = rt::heap_alloc(10);
+    EXPECT_GT(d, c) << "a is below live blocks: its space waits";
+    rt::heap_free(d);
     rt::heap_free(b);
-    rt::heap_free(b); // twice
-    void *c = rt::heap_alloc(16);
-    EXPECT_EQ(c, b);
-    void *d = rt::heap_alloc(16);
-    EXPECT_NE(d, a) << "a is still in use";
-    EXPECT_NE(d, c);
+    EXPECT_GT(rt::heap_alloc(10), c) << "c still holds the top";
+    EXPECT_EQ(rt::heap_alloc(ARENA_SIZE), nullptr);
+}
+
+TEST_F(Heap, NeighboursFreedInAnyOrderAllComeBack) {
+    const size_t third = ARENA_SIZE / 3 / HEADER * HEADER - HEADER;
+    const int orders[][3] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {0, 2, 1}, {2, 0, 1}, {1, 2, 0}};
+    for (const auto &order : orders) {
+        void *blocks[3];
+        for (void *&block : blocks) {
+            block = rt::heap_alloc(third);
+            ASSERT_NE(block, nullptr);
+        }
+        for (int index : order)
+            rt::heap_free(blocks[index]);
+        EXPECT_EQ(rt::heap_alloc(ARENA_SIZE - HEADER), blocks[0]);
+        rt::heap_free(blocks[0]);
+    }
+    rt::heap_free(nullptr);
+    EXPECT_EQ(rt::heap_alloc(ARENA_SIZE - HEADER), static_cast<void *>(arena + HEADER));
 }
 
 TEST_F(Heap, UnalignedOrTinyArenas) {
     rt_heap_init(arena + 1, 64);
     void *p = rt::heap_alloc(1);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 4, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % HEADER, 0u);
     EXPECT_TRUE(inside(p, 1));
-    EXPECT_LE(static_cast<unsigned char *>(p) + 4, arena + 65);
+    EXPECT_LE(static_cast<unsigned char *>(p) + HEADER, arena + 65);
 
-    rt_heap_init(arena, 7);
+    rt_heap_init(arena, HEADER + HEADER - 1);
     EXPECT_EQ(rt::heap_alloc(1), nullptr);
     rt_heap_init(nullptr, 1000);
     EXPECT_EQ(rt::heap_alloc(1), nullptr);
-    rt::heap_free(arena);
 }
 
-// Random sequences against a model of the live blocks: each block lies in
-// the arena, aligned, apart from every other, and keeps what was written
-// into it; a refusal comes only when no gap between live blocks could hold
-// the request.
+// Random sequences against a model of the stack: each block lies in the
+// arena, aligned, apart from every other, and keeps what was written into
+// it; the free space is what lies above the highest block not yet freed,
+// and a refusal comes only when the request does not fit there.
 TEST_F(Heap, RandomSequences) {
     struct Live {
         unsigned char *at;
@@ -119,7 +132,7 @@ TEST_F(Heap, RandomSequences) {
     std::mt19937 random(1234567);
     for (int round = 0; round < 40; ++round) {
         rt_heap_init(arena, ARENA_SIZE);
-        std::vector<Live> live;
+        std::vector<Live> live; // in the order taken, so by address
         for (int step = 0; step < 400; ++step) {
             if (!live.empty() && random() % 3 == 0) {
                 size_t index = random() % live.size();
@@ -131,22 +144,17 @@ TEST_F(Heap, RandomSequences) {
                 continue;
             }
             size_t size = 1 + random() % (random() % 4 == 0 ? 1200 : 60);
+            unsigned char *expected =
+                (live.empty() ? arena : live.back().at - HEADER + block_bytes(live.back().size)) +
+                HEADER;
+            bool fits = expected - HEADER + block_bytes(size) <= arena + ARENA_SIZE;
             auto *p = static_cast<unsigned char *>(rt::heap_alloc(size));
-            if (!p) {
-                std::vector<Live> sorted = live;
-                std::sort(sorted.begin(), sorted.end(),
-                          [](const Live &x, const Live &y) { return x.at < y.at; });
-                unsigned char *from = arena;
-                size_t needed = ((size + 3) & ~size_t(3)) + HEADER;
-                for (const Live &block : sorted) {
-                    // A block may keep 4 bytes of slack past its rounded size.
-                    EXPECT_LT(size_t(block.at - HEADER - from), needed + 4);
-                    from = block.at + ((block.size + 3) & ~size_t(3));
-                }
-                EXPECT_LT(size_t(arena + ARENA_SIZE - from), needed + 4);
+            if (!fits) {
+                EXPECT_EQ(p, nullptr);
                 continue;
             }
-            ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 4, 0u);
+            ASSERT_EQ(p, expected) << "the block goes just above the highest live one";
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % HEADER, 0u);
             ASSERT_TRUE(inside(p, size));
             for (const Live &block : live)
                 ASSERT_TRUE(p + size <= block.at || block.at + block.size <= p) << "overlap";
@@ -156,7 +164,7 @@ TEST_F(Heap, RandomSequences) {
         }
         for (const Live &block : live)
             rt::heap_free(block.at);
-        ASSERT_NE(rt::heap_alloc(ARENA_SIZE - HEADER), nullptr) << "all freed space merges again";
+        ASSERT_NE(rt::heap_alloc(ARENA_SIZE - HEADER), nullptr) << "all freed space comes back";
     }
 }
 

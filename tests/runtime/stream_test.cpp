@@ -219,14 +219,15 @@ TEST_F(Streams, ReadsOneByteAtATime) {
     EXPECT_EQ(rt::stream_get(in), 'Y');
 }
 
-TEST_F(Streams, PendingOutputGoesOutBeforeTheFirstRead) {
+// The prompt is out before the read waits: the call that wrote it wrote it
+// out at its end, whichever of the writing calls it was.
+TEST_F(Streams, PromptIsOutBeforeTheFirstRead) {
     fake_dos().input = "y";
-    // Bytes handed to the sink mid-call, before the end of the call writes them.
-    for (char c : std::string("Press Y"))
-        out->sink.put(&out->sink, c);
-    EXPECT_EQ(fake_dos().output, "");
+    rt::stream_puts("Press ", out);
+    rt::stream_put('Y', out);
+    print(out, "%c", '?');
     EXPECT_EQ(rt::stream_get(in), 'y');
-    EXPECT_EQ(fake_dos().output_at_first_read, "Press Y");
+    EXPECT_EQ(fake_dos().output_at_first_read, "Press Y?");
 }
 
 TEST_F(Streams, ReadFailureIsTheEndWithTheErrorSet) {

@@ -13,12 +13,12 @@ uint16_t near_offset(const void *p) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-int32_t result_or_failure(bool failed, uint16_t ax) {
-    return failed ? -1 : static_cast<int32_t>(ax);
+int16_t result_or_failure(bool failed, uint16_t ax) {
+    return failed ? int16_t(-1) : static_cast<int16_t>(ax);
 }
 
 // Functions 3Fh and 40h: AH, BX handle, CX count, DS:DX buffer.
-int32_t transfer(uint8_t function, uint16_t handle, const void *buffer, uint16_t count) {
+int16_t transfer(uint8_t function, uint16_t handle, const void *buffer, uint16_t count) {
     uint16_t ax = static_cast<uint16_t>(function << 8);
     bool failed;
     asm volatile("int $0x21"
@@ -29,7 +29,7 @@ int32_t transfer(uint8_t function, uint16_t handle, const void *buffer, uint16_t
 }
 
 // Functions 3Ch and 3Dh: AX, CX attributes, DS:DX path.
-int32_t open_path(uint16_t ax, const char *path) {
+int16_t open_path(uint16_t ax, const char *path) {
     bool failed;
     asm volatile("int $0x21"
                  : "+a"(ax), "=@ccc"(failed)
@@ -40,23 +40,23 @@ int32_t open_path(uint16_t ax, const char *path) {
 
 } // namespace
 
-int32_t write(uint16_t handle, const void *buffer, uint16_t count) {
+int16_t write(uint16_t handle, const void *buffer, uint16_t count) {
     return transfer(0x40, handle, buffer, count);
 }
 
-int32_t read(uint16_t handle, void *buffer, uint16_t count) {
+int16_t read(uint16_t handle, void *buffer, uint16_t count) {
     return transfer(0x3F, handle, buffer, count);
 }
 
-int32_t create(const char *path) {
+int16_t create(const char *path) {
     return open_path(0x3C00, path);
 }
 
-int32_t open_read(const char *path) {
+int16_t open_read(const char *path) {
     return open_path(0x3D00, path);
 }
 
-int32_t close(uint16_t handle) {
+int16_t close(uint16_t handle) {
     uint16_t ax = 0x3E00;
     bool failed;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "b"(handle) : "memory");

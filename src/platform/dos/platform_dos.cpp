@@ -44,7 +44,7 @@ SystemDate platform_today() {
 }
 
 FileDateResult platform_file_date(const char *path, uint16_t *packed_date) {
-    int32_t opened = dos::open_read(path);
+    int16_t opened = dos::open_read(path);
     if (opened < 0) return FILE_DATE_CANNOT_OPEN;
     uint16_t handle = static_cast<uint16_t>(opened);
     // A device (NUL, CON, ...) opens like a file but has no stamp; DOS

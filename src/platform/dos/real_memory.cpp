@@ -29,20 +29,33 @@ void real_write_byte(void *, uint16_t segment, uint16_t offset, uint8_t value) {
     far_write_byte(segment, offset, value);
 }
 
-// Byte by byte: a block may run past offset FFFFh, and an environment block
-// is too short for the speed to matter.
+// One string move each. The far side's segment takes in all but the low four
+// bits of the offset, so a block of up to FFF0h bytes (the most a 16-bit
+// length names) never passes the end of the segment, even where it runs past
+// offset FFFFh of the segment it was named by. The program's own side is ES
+// = DS, as DOS starts a .COM program and as the compiled code keeps it.
 void real_copy_from_dos(void *, uint16_t segment, uint16_t offset, uint16_t count,
                         void *destination) {
-    uint8_t *to = static_cast<uint8_t *>(destination);
-    for (uint32_t at = offset; at < static_cast<uint32_t>(offset) + count; ++at)
-        *to++ = far_read_byte_at(segment, at);
+    uint16_t from = offset & 0x0F;
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w3, %%ds\n\t"
+                 "rep movsb\n\t"
+                 "popw %%ds"
+                 : "+S"(from), "+D"(destination), "+c"(count)
+                 : "r"(static_cast<uint16_t>(segment + (offset >> 4)))
+                 : "memory");
 }
 
 void real_copy_to_dos(void *, const void *source, uint16_t count, uint16_t segment,
                       uint16_t offset) {
-    const uint8_t *from = static_cast<const uint8_t *>(source);
-    for (uint32_t at = offset; at < static_cast<uint32_t>(offset) + count; ++at)
-        far_write_byte_at(segment, at, *from++);
+    uint16_t to = offset & 0x0F;
+    asm volatile("pushw %%es\n\t"
+                 "movw %w3, %%es\n\t"
+                 "rep movsb\n\t"
+                 "popw %%es"
+                 : "+S"(source), "+D"(to), "+c"(count)
+                 : "r"(static_cast<uint16_t>(segment + (offset >> 4)))
+                 : "memory");
 }
 
 // INT 2Fh with AX and BX. A resident handler may change any register, so

@@ -24,8 +24,8 @@ constexpr int ERROR_INVALID = 22;       // EINVAL
 constexpr int ERROR_TOO_MANY_OPEN = 24; // EMFILE
 constexpr int ERROR_RANGE = 34;         // ERANGE
 
-// The error number (errno of the DOS build).
-extern int error_number;
+// The error number (errno of the DOS build), 16 bits wide.
+extern int16_t error_number;
 
 // The text for an error number: the host's text for ERROR_RANGE, the only
 // number the program can print, and "Unknown error" for every other one.
@@ -50,10 +50,14 @@ int memcmp(const void *a, const void *b, size_t n);
 int32_t strtol(const char *text, char **end, int base);
 
 // --- the heap over the arena that rt_heap_init (rt.h) hands over ---
-// Null for 0 bytes, for more than the arena holds, and when no free block
-// fits (then error_number = ERROR_NO_MEMORY). Blocks are 4-byte aligned.
+// A stack: each block lies after the one before. Null for 0 bytes and when
+// the free space at the top does not hold the request (then error_number =
+// ERROR_NO_MEMORY). Blocks are aligned to a pointer's size, and each takes
+// a header of that size before it (4 bytes in KORVEL.COM).
 void *heap_alloc(size_t size);
-// Null and anything that heap_alloc did not return are ignored.
+// Takes null, or a block of heap_alloc not yet freed. Its space, and that of
+// every freed block below it, becomes free once the blocks above it are
+// freed too: blocks given back in any order are all reused in the end.
 void heap_free(void *block);
 
 // --- formatted output ---
@@ -62,9 +66,9 @@ struct Sink {
 };
 
 // printf's conversions %s and %c, and %%, without flags, widths or
-// precisions: what the program's formats use. At anything else after a "%"
-// the rest of the format is written as it stands and no further argument is
-// read. Returns the count of characters handed to the sink.
+// precisions: what the program's formats use. Any other byte after a "%" is
+// written alone and reads no argument; a "%" that ends the format is dropped.
+// Returns the count of characters handed to the sink.
 int vformat(Sink *sink, const char *format, va_list args);
 
 // --- formatted input ---
@@ -77,12 +81,13 @@ int source_get(Source *source);
 // Gives one byte back; END_OF_FILE, or a second byte, is refused (END_OF_FILE).
 int source_unget(int c, Source *source);
 
-// scanf for the directives %d, %% (each after optional white space), white
-// space (any amount, none included) and literal characters. Returns the count
-// of numbers stored, or END_OF_FILE when the input ends before the first one
-// could be read; any other directive ends the scan. A number beyond 32 bits
-// keeps its low 32 bits, as the host's does up to 63. Bytes are read only as
-// the directives need them; the one that ended the scan is given back.
+// scanf for the directives %d (after optional white space), white space (any
+// amount, none included) and literal bytes: what the dialogue passes it. A
+// "%" is always read as "%d", whatever follows it. Returns the count of numbers stored; unlike
+// scanf, never END_OF_FILE. A number beyond 32 bits keeps its low 32 bits, as
+// the host's does up to 63. One byte is read ahead from the start, so the
+// format should begin with a directive that reads; the byte that ended the
+// scan is given back.
 int vscan(Source *source, const char *format, va_list args);
 
 // --- text streams over DOS handles ---
@@ -121,15 +126,16 @@ int stream_put(int c, Stream *stream);
 int stream_puts(const char *s, Stream *stream);
 int stream_vprintf(Stream *stream, const char *format, va_list args);
 // fgetc and ungetc: carriage returns are dropped, so CR LF reads as "\n".
-// Standard output is written out before every read from DOS.
+// A prompt is out before a read waits: every call that writes standard
+// output writes it out at its end.
 int stream_get(Stream *stream);
 int stream_unget(int c, Stream *stream);
 
 // perror: "prefix: text\n" on standard error ("text\n" without a prefix).
 void print_error(const char *prefix);
 
-// exit: flushes standard output and standard error, closes the open file
-// and ends the process with the status's low byte.
+// exit: closes the open file (standard output and standard error are always
+// written out already) and ends the process with the status's low byte.
 [[noreturn]] void exit_process(int status);
 
 } // namespace rt

@@ -11,20 +11,24 @@ constexpr uint16_t STDIN_HANDLE = 0;
 constexpr uint16_t STDOUT_HANDLE = 1;
 constexpr uint16_t STDERR_HANDLE = 2;
 
+// Results are 16-bit: the runtime moves fewer than 32 KB at a time, and a
+// handle is a small number. 16-bit values also take no operand-size prefix
+// in KORVEL.COM.
+
 // Function 40h. Bytes written, or -1 when DOS refused.
-int32_t write(uint16_t handle, const void *buffer, uint16_t count);
+int16_t write(uint16_t handle, const void *buffer, uint16_t count);
 
 // Function 3Fh. Bytes read (0 at the end of a file), or -1 when DOS refused.
-int32_t read(uint16_t handle, void *buffer, uint16_t count);
+int16_t read(uint16_t handle, void *buffer, uint16_t count);
 
 // Function 3Ch with normal attributes: creates or empties the file. A handle, or -1.
-int32_t create(const char *path);
+int16_t create(const char *path);
 
 // Function 3Dh with read access. A handle, or -1.
-int32_t open_read(const char *path);
+int16_t open_read(const char *path);
 
 // Function 3Eh. 0, or -1.
-int32_t close(uint16_t handle);
+int16_t close(uint16_t handle);
 
 // IOCTL 4400h: whether the handle is a character device (the console) rather than a file.
 bool is_device(uint16_t handle);

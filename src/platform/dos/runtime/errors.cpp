@@ -3,7 +3,7 @@
 
 namespace rt {
 
-int error_number;
+int16_t error_number;
 
 // The one error the program can report on a "System error" line is the range
 // error of a number on the command line, so that is the one text kept: the

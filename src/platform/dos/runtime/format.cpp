@@ -8,33 +8,22 @@ namespace rt {
 int vformat(Sink *sink, const char *format, va_list args) {
     int count = 0;
     for (; *format; ++format) {
-        const char *text = format;
-        size_t length = 1;
-        char c;
-        if (*format == '%') {
-            switch (*++format) {
-            case '%':
-                text = format;
-                break;
-            case 'c':
-                c = char(va_arg(args, int));
-                text = &c;
-                break;
-            case 's':
-                text = va_arg(args, char *);
+        char c = *format;
+        if (c == '%') {
+            c = *++format;
+            if (c == '\0') break; // a lone '%' at the end
+            if (c == 's') {
+                const char *text = va_arg(args, char *);
                 if (!text) text = "(null)";
-                length = strlen(text);
-                break;
-            default:
-                // Not supported: from here on the arguments cannot be matched
-                // to the format, so the rest of it is written as it stands.
-                length = strlen(--format);
-                format += length - 1;
-                break;
+                for (; *text; ++count)
+                    sink->put(sink, *text++);
+                continue;
             }
+            // "%%" is the '%' itself; any other conversion is its letter.
+            if (c == 'c') c = char(va_arg(args, int));
         }
-        for (; length != 0; --length, ++count)
-            sink->put(sink, *text++);
+        sink->put(sink, c);
+        ++count;
     }
     return count;
 }

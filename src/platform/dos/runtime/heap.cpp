@@ -1,67 +1,58 @@
-// First fit over one arena. Every block starts with a 32-bit header: its
-// size in bytes, header included, a multiple of 4, with bit 0 set while the
-// block is in use. The blocks lie end to end from heap_start to heap_end;
-// free neighbours are merged when an allocation walks past them.
+// A stack of blocks over one arena. The program holds a few blocks at a time
+// and gives them all back before it takes the next ones, so space is reused
+// only from the top: a freed block is marked, and every marked block at the
+// top of the stack goes back to free space at once. Each block starts with a
+// header, the address of the block below it, with bit 0 set once the block is
+// freed; sizes are rounded to whole headers, so every header is aligned.
 #include "platform/dos/runtime/core.h"
 #include "platform/dos/runtime/rt.h"
 
 namespace {
 
-constexpr uint32_t BLOCK_USED = 1;
-constexpr uint32_t HEADER_SIZE = 4;
-constexpr uint32_t SMALLEST_BLOCK = HEADER_SIZE + 4;
+constexpr uintptr_t BLOCK_FREED = 1;
+constexpr uintptr_t HEADER_SIZE = sizeof(uintptr_t); // 4 in KORVEL.COM
+constexpr uintptr_t ALIGN_MASK = HEADER_SIZE - 1;
 
-uint32_t *heap_start;
-uint32_t *heap_end;
-
-uint32_t *next_block(uint32_t *block) {
-    return block + (*block & ~BLOCK_USED) / 4;
-}
+uintptr_t heap_top;   // the first free byte, aligned
+uintptr_t heap_end;   // the end of the arena, aligned
+uintptr_t *top_block; // the header of the last block, null for none
 
 } // namespace
 
 void rt_heap_init(void *start, uint32_t size) {
-    uintptr_t first = (uintptr_t(start) + 3) & ~uintptr_t(3);
-    uintptr_t last = (uintptr_t(start) + size) & ~uintptr_t(3);
-    heap_start = heap_end = nullptr;
-    if (start == nullptr || last < first + SMALLEST_BLOCK) return;
-    heap_start = reinterpret_cast<uint32_t *>(first);
-    heap_end = reinterpret_cast<uint32_t *>(last);
-    *heap_start = uint32_t(last - first);
+    uintptr_t first = (uintptr_t(start) + ALIGN_MASK) & ~ALIGN_MASK;
+    uintptr_t last = (uintptr_t(start) + size) & ~ALIGN_MASK;
+    top_block = nullptr;
+    heap_top = heap_end = 0;
+    if (start == nullptr || last < first) return;
+    heap_top = first;
+    heap_end = last;
 }
 
 namespace rt {
 
 void *heap_alloc(size_t size) {
     if (size == 0) return nullptr;
-    // Refusing what exceeds the arena first keeps the sums below from wrapping.
-    if (size <= uint32_t(heap_end - heap_start) * 4) {
-        uint32_t needed = ((uint32_t(size) + 3) & ~uint32_t(3)) + HEADER_SIZE;
-        for (uint32_t *block = heap_start; block < heap_end; block = next_block(block)) {
-            if (*block & BLOCK_USED) continue;
-            uint32_t *next;
-            while ((next = next_block(block)) < heap_end && !(*next & BLOCK_USED))
-                *block += *next;
-            uint32_t free_size = *block;
-            if (free_size < needed) continue;
-            if (free_size - needed >= SMALLEST_BLOCK) {
-                block[needed / 4] = free_size - needed;
-                free_size = needed;
-            }
-            *block = free_size | BLOCK_USED;
-            return block + 1;
-        }
+    // Compared before the rounding, so that no sum can wrap.
+    uintptr_t room = heap_end - heap_top;
+    uintptr_t needed = ((size + ALIGN_MASK) & ~ALIGN_MASK) + HEADER_SIZE;
+    if (size < room && needed <= room) {
+        uintptr_t *block = reinterpret_cast<uintptr_t *>(heap_top);
+        *block = uintptr_t(top_block);
+        top_block = block;
+        heap_top += needed;
+        return block + 1;
     }
     error_number = ERROR_NO_MEMORY;
     return nullptr;
 }
 
 void heap_free(void *pointer) {
-    for (uint32_t *block = heap_start; block < heap_end; block = next_block(block)) {
-        if (block + 1 == pointer) {
-            *block &= ~BLOCK_USED;
-            return;
-        }
+    if (!pointer) return;
+    static_cast<uintptr_t *>(pointer)[-1] |= BLOCK_FREED;
+    while (top_block && (*top_block & BLOCK_FREED)) {
+        heap_top = uintptr_t(top_block);
+        top_block = reinterpret_cast<uintptr_t *>(*top_block & ~BLOCK_FREED);
     }
 }
 

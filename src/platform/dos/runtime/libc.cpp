@@ -96,7 +96,8 @@ int fclose(FILE *stream) {
 
 // The null stream is told apart here, so that a program that never flushes
 // every stream does not carry the code for it.
-int fflush(FILE *stream) {
+// Out of line, as a copy in each caller costs KORVEL.COM more than the call.
+__attribute__((noinline)) int fflush(FILE *stream) {
     return stream ? rt::stream_flush(stream) : rt::stream_flush_all();
 }
 

@@ -1,5 +1,5 @@
 // scanf's directives as the program uses them ("%d/%d/%d"), with the host C
-// library's results: what is stored, the count, and what is left unread.
+// library's results: what is stored and what is left unread.
 #include "platform/dos/runtime/core.h"
 
 namespace rt {
@@ -12,25 +12,6 @@ bool is_space(int c) {
 
 bool is_digit(int c) {
     return uint32_t(c - '0') < 10;
-}
-
-constexpr int NOT_READ = -2;
-
-// The input as the scan sees it: c is the next byte, read but not used yet,
-// so that each byte is taken from the source only when a directive needs it.
-struct Input {
-    Source *source;
-    int16_t c; // a byte, END_OF_FILE or NOT_READ
-};
-
-int peek(Input *in) {
-    if (in->c == NOT_READ) in->c = int16_t(source_get(in->source));
-    return in->c;
-}
-
-void skip_space(Input *in) {
-    while (is_space(peek(in)))
-        in->c = NOT_READ;
 }
 
 } // namespace
@@ -47,41 +28,34 @@ int source_unget(int c, Source *source) {
     return source->pushback = uint8_t(c);
 }
 
+// One byte is always read ahead: every directive of the program's format
+// needs one, and the byte that ended the scan is given back at the end.
 int vscan(Source *source, const char *format, va_list args) {
-    Input in{source, NOT_READ};
     int stored = 0;
-    bool sign = false; // the failing %d had read a sign
+    int c = source_get(source);
     for (; *format; ++format) {
         const uint8_t f = uint8_t(*format);
-        // White space in the format, %d and %% all skip white space first.
-        if (is_space(f) || f == '%') skip_space(&in);
-        if (is_space(f)) continue;
-        if (f == '%' && *++format != '%') {
-            if (*format != 'd') break;
-            int c = peek(&in);
+        // White space in the format and %d both skip white space first.
+        if (f == '%' || is_space(f)) {
+            while (is_space(c))
+                c = source_get(source);
+            if (f != '%') continue;
+            ++format; // the 'd': no other conversion is known
             const bool negative = c == '-';
-            sign = negative || c == '+';
-            if (sign) {
-                in.c = NOT_READ;
-                c = peek(&in);
-            }
+            if (negative || c == '+') c = source_get(source);
             if (!is_digit(c)) break;
             uint32_t value = 0;
-            for (; is_digit(c = peek(&in)); in.c = NOT_READ)
+            for (; is_digit(c); c = source_get(source))
                 value = value * 10 + uint32_t(c - '0');
             *va_arg(args, int *) = int(negative ? 0u - value : value);
             ++stored;
-            sign = false;
-            continue;
+        } else {
+            if (c != f) break;
+            c = source_get(source);
         }
-        if (peek(&in) != f) break;
-        in.c = NOT_READ;
     }
-    // The input ending before the first number is the end of file, unless
-    // a sign alone was read: that is a mismatch.
-    int result = *format && in.c == END_OF_FILE && !sign && stored == 0 ? END_OF_FILE : stored;
-    if (in.c != NOT_READ) source_unget(in.c, source);
-    return result;
+    source_unget(c, source);
+    return stored;
 }
 
 } // namespace rt

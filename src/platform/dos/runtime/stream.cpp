@@ -34,11 +34,11 @@ void put_text(Stream *stream, const char *s) {
 int read_byte(Source *source) {
     Stream *stream = stream_of(source);
     for (;;) {
+        // A prompt is out before the program waits for its answer: the call
+        // that wrote it wrote it out.
         if (stream->flags & (STREAM_END | STREAM_ERROR)) return END_OF_FILE;
-        // A prompt must be out before the program waits for its answer.
-        if (standard_output.count != 0) stream_flush(&standard_output);
         char c;
-        int32_t got = dos::read(uint16_t(stream->handle), &c, 1);
+        int16_t got = dos::read(uint16_t(stream->handle), &c, 1);
         if (got != 1) {
             stream->flags |= got == 0 ? STREAM_END : STREAM_ERROR;
             if (got != 0) error_number = ERROR_IO;
@@ -87,7 +87,7 @@ Stream *stream_open(const char *path, const char *mode) {
         error = ERROR_TOO_MANY_OPEN;
         if (file_stream.handle == CLOSED) {
             error = ERROR_ACCESS;
-            int32_t handle = dos::create(path);
+            int16_t handle = dos::create(path);
             // DOS opens a device for a name such as CON.BAT or NUL.BAT: what
             // is written there is not kept, so it is no file to write.
             if (handle >= 0 && dos::is_device(uint16_t(handle))) {
@@ -139,7 +139,9 @@ int stream_error(Stream *stream) {
     return stream->flags & STREAM_ERROR;
 }
 
-int stream_put(int c, Stream *stream) {
+// Out of line (here and at a few other small helpers): one copy is smaller
+// in KORVEL.COM than one in each caller.
+__attribute__((noinline)) int stream_put(int c, Stream *stream) {
     put_text_byte(&stream->sink, char(c));
     return end_of_call(stream) == 0 ? uint8_t(c) : END_OF_FILE;
 }
@@ -175,9 +177,9 @@ void print_error(const char *prefix) {
     stream_put('\n', &standard_error);
 }
 
+// Standard output and standard error hold nothing between calls: each call
+// wrote them out at its end.
 void exit_process(int status) {
-    stream_flush(&standard_output);
-    stream_flush(&standard_error);
     if (file_stream.handle != CLOSED) stream_close(&file_stream);
     dos::terminate(uint8_t(status));
 }

@@ -1,8 +1,12 @@
 // The error number of KORVEL.COM, with the host C library's values.
 #pragma once
 
+#include <stdint.h>
+
+// 16 bits, not C's int: the numbers are small, and a 16-bit store is the
+// shorter instruction in KORVEL.COM.
 namespace rt {
-extern int error_number;
+extern int16_t error_number;
 } // namespace rt
 
 #define errno (rt::error_number)
