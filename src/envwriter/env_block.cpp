@@ -22,10 +22,8 @@ const EnvFailureRow ENV_FAILURES[ENV_FAILURE_COUNT] = {
 void release_env_work(EnvWork *work) {
     free(work->copy);
     free(work->entry);
-    free(work->entries);
     work->copy = nullptr;
     work->entry = nullptr;
-    work->entries = nullptr;
 }
 
 void env_give_up(EnvWork *work, EnvFailure failure) {

@@ -60,8 +60,6 @@ struct EnvWork {
     char *copy;            // the working copy of the block, area.length bytes
     char *entry;           // the new entry, name "=" value
     uint32_t entry_length; // [0, 2 * 65535]: two texts of the command line
-    const char **entries;  // parent only: the strings of the copy, a free slot, a null end
-    uint16_t count;        // parent only: at least 1, an empty block holds one empty string
 };
 
 void release_env_work(EnvWork *work);
@@ -104,18 +102,6 @@ struct ParentEnvLocation {
 // query, then the parent PSP, the DOS version rule and the owner check. A
 // block that would cover the parent's or the program's PSP is not found.
 ParentEnvLocation locate_parent_env(const DosMemory &memory);
-
-// Copies the block into work and lists its strings; gives up with status 5
-// (no copy, a length of 0 included), 6 (damaged) or 1 (no list).
-void read_env_block(const DosMemory &memory, uint16_t segment, EnvWork *work);
-
-// The index of the first entry that begins with the upper-cased name and
-// "=", or work->count when none does; status 1 when the key has no room.
-uint16_t find_env_entry(const char *name, EnvWork *work);
-
-// Writes the listed strings from offset 0 and two zero bytes after them;
-// status 4, with nothing written, when they would not leave a byte free.
-void write_env_block(const DosMemory &memory, EnvWork *work);
 
 // ---- the root update ----
 
