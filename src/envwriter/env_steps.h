@@ -44,8 +44,9 @@ extern const EnvFailureRow ENV_FAILURES[ENV_FAILURE_COUNT];
 // in conventional memory, so only a cycle gets there.
 constexpr uint16_t ROOT_WALK_LIMIT = 256;
 
-// The root key: up to 254 name bytes, "=" and the NUL.
-constexpr uint16_t ROOT_KEY_BYTES = 256;
+// The longest name the root update takes (status 9 beyond it); a key of
+// the name, "=" and a NUL fits 256 bytes.
+constexpr uint16_t ROOT_NAME_MAX = 254;
 
 // An environment block: data at segment:0000h, `length` bytes.
 struct EnvArea {
@@ -112,15 +113,13 @@ ParentEnvLocation locate_parent_env(const DosMemory &memory);
 // the walk.
 bool locate_root_env(const DosMemory &memory, EnvArea *area);
 
-// The offset of the first string of the block copy that begins with the key,
-// or -1. The copy must hold its closing empty string (env_strings_end).
-int32_t find_env_string(const char *block, uint16_t length, const char *key);
+// The offset of the first string of the block copy whose first `key_length`
+// bytes are the key's, or -1. The copy must hold its closing empty string
+// (env_strings_end).
+int32_t find_env_string(const char *block, uint16_t length, const char *key, uint16_t key_length);
 
-// Takes the working copy of the block and removes the first entry that begins
-// with the key, writing the whole copy back: 0, or -1 with nothing written
-// when no entry matches. Status 6 for a damaged block, 1 without memory.
-int16_t remove_env_entry(const DosMemory &memory, EnvWork *work, const char *key);
-
-// Removes the old entry of the name and appends work->entry after the last
-// string; 0, or status 9 (key too long) or 7 (no room after the removal).
+// Takes the working copy, removes the old entry of the name and appends
+// work->entry after the last string; 0, or status 9 (key too long), 6
+// (damaged), 1 (no memory) or 7 (no room after the removal, which is
+// written all the same).
 int16_t put_env_entry(const DosMemory &memory, EnvWork *work);
