@@ -71,8 +71,3 @@ bool env_area_spares_psp(const DosMemory &memory, EnvArea area, uint16_t psp) {
     if (area.length != 0 && psp_has_signature(memory, area.segment)) return false;
     return !areas_overlap(area.segment, area.length, psp, PSP_BYTES);
 }
-
-void write_closing_zeros(const DosMemory &memory, uint16_t segment, uint16_t offset) {
-    static const char zeros[2] = {0, 0};
-    memory.copy_to_dos(memory.context, zeros, 2, segment, offset);
-}

@@ -88,21 +88,12 @@ uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_roo
 // PSP signature (a program's own block) nor cover the PSP at `psp`.
 bool env_area_spares_psp(const DosMemory &memory, EnvArea area, uint16_t psp);
 
-// Two zero bytes at segment:offset: an empty string after the last one, or
-// the end of a block.
-void write_closing_zeros(const DosMemory &memory, uint16_t segment, uint16_t offset);
-
 // ---- the parent update ----
-
-struct ParentEnvLocation {
-    bool found;
-    uint16_t segment; // 0 when not found
-};
 
 // The block of the interpreter that started the program: the multiplex
 // query, then the parent PSP, the DOS version rule and the owner check. A
 // block that would cover the parent's or the program's PSP is not found.
-ParentEnvLocation locate_parent_env(const DosMemory &memory);
+bool locate_parent_env(const DosMemory &memory, EnvArea *area);
 
 // ---- the root update ----
 

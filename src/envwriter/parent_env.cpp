@@ -10,7 +10,7 @@
 #include "envwriter/envwriter.h"
 #include "platform/letter_case.h"
 
-ParentEnvLocation locate_parent_env(const DosMemory &memory) {
+bool locate_parent_env(const DosMemory &memory, EnvArea *area) {
     MultiplexAnswer answer = memory.multiplex_query(memory.context, MULTIPLEX_SHELL_QUERY, 0);
     uint16_t own = memory.current_psp(memory.context);
     uint16_t parent = psp_parent(memory, own);
@@ -21,12 +21,9 @@ ParentEnvLocation locate_parent_env(const DosMemory &memory) {
     if (!answered && env == 0 && dos_version_3_20_or_older(memory.get_dos_version(memory.context)))
         env = block_after(memory, parent);
     // An env of 0 is checked like any other: its MCB is read at FFFFh.
-    ParentEnvLocation none = {false, 0};
-    if (block_owner(memory, env) != parent) return none;
-    EnvArea area = {env, block_length(memory, env)};
-    if (!env_area_spares_psp(memory, area, parent) || !env_area_spares_psp(memory, area, own))
-        return none;
-    return {true, env};
+    if (block_owner(memory, env) != parent) return false;
+    *area = {env, block_length(memory, env)};
+    return env_area_spares_psp(memory, *area, parent) && env_area_spares_psp(memory, *area, own);
 }
 
 namespace {
@@ -43,10 +40,8 @@ bool names_entry(const char *string, const char *name) {
 
 int16_t parent_env_set(const DosMemory &memory, const char *name, const char *value) {
     EnvWork work = {};
-    ParentEnvLocation location = locate_parent_env(memory);
-    if (!location.found) env_give_up(&work, ENV_FAIL_NOT_FOUND);
-    uint16_t length = block_length(memory, location.segment);
-    work.area = {location.segment, length};
+    if (!locate_parent_env(memory, &work.area)) env_give_up(&work, ENV_FAIL_NOT_FOUND);
+    uint16_t length = work.area.length;
     uint16_t end = take_env_copy(memory, &work, ENV_FAIL_NO_COPY); // [0, length - 1]
     take_env_entry(&work, name, value);
 
@@ -78,7 +73,7 @@ int16_t parent_env_set(const DosMemory &memory, const char *name, const char *va
     work.copy[written] = 0;
     work.copy[written + 1] = 0;
     memory.copy_to_dos(memory.context, work.copy, static_cast<uint16_t>(written + 2),
-                       location.segment, 0);
+                       work.area.segment, 0);
     release_env_work(&work);
     return 0;
 }
