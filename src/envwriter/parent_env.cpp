@@ -14,11 +14,11 @@ bool locate_parent_env(const DosMemory &memory, EnvArea *area) {
     MultiplexAnswer answer = memory.multiplex_query(memory.context, MULTIPLEX_SHELL_QUERY, 0);
     uint16_t own = memory.current_psp(memory.context);
     uint16_t parent = psp_parent(memory, own);
+    uint16_t env = psp_env_segment(memory, parent);
     // An alternative interpreter that answers for the parent is taken at its
     // word: its env_segment stands, whatever the DOS version.
     bool answered = answer.ax == MULTIPLEX_SHELL_PRESENT && answer.cx == parent;
-    uint16_t env = psp_env_segment(memory, parent);
-    if (!answered && env == 0 && dos_version_3_20_or_older(memory.get_dos_version(memory.context)))
+    if (env == 0 && !answered && dos_version_3_20_or_older(memory.get_dos_version(memory.context)))
         env = block_after(memory, parent);
     // An env of 0 is checked like any other: its MCB is read at FFFFh.
     if (block_owner(memory, env) != parent) return false;
