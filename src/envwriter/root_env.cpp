@@ -91,7 +91,8 @@ int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
 
     char *copy = work->copy;
     int32_t found = find_env_string(copy, length, entry, key_length); // [-1, end - 1]
-    if (found >= 0) {
+    bool changed = found >= 0;
+    if (changed) {
         uint16_t from = static_cast<uint16_t>(found);
         uint16_t size = static_cast<uint16_t>(strlen(copy + from) + 1);
         // The freed bytes at the end become zeros rather than a second copy
@@ -110,10 +111,11 @@ int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
         copy[end + entry_size] = 0;
         copy[length - 2] = 0;
         copy[length - 1] = 0;
+        changed = true;
     }
     // The removal is written even when the entry does not fit; a block that
     // stays as it was is not written at all.
-    if (found >= 0 || fits) memory.copy_to_dos(memory.context, copy, length, work->area.segment, 0);
+    if (changed) memory.copy_to_dos(memory.context, copy, length, work->area.segment, 0);
     if (!fits) env_give_up(work, ENV_FAIL_NO_SPACE);
     return 0;
 }
