@@ -57,22 +57,22 @@ int16_t parent_env_set(const DosMemory &memory, const char *name, const char *va
         }
     }
 
-    // 32 bits, so that a long value cannot wrap the sum past the check. The
-    // one empty string of an empty block counts a byte, as it always has.
-    uint32_t kept = end ? static_cast<uint32_t>(end - old_size) : 1;
-    uint32_t total = kept + work.entry_length + 1; // [1, 65535 + 2 * 65535]
-    if (total >= static_cast<uint16_t>(length - 2)) env_give_up(&work, ENV_FAIL_OVERFLOW);
+    // The strings of the new block. 32 bits, so that a long value cannot wrap
+    // the sum past the check; the one empty string of an empty block counts
+    // a byte there, as it always has.
+    uint32_t strings = end - old_size + work.entry_length + 1; // [1, 65535 + 2 * 65535]
+    if (strings + (end == 0) >= static_cast<uint16_t>(length - 2))
+        env_give_up(&work, ENV_FAIL_OVERFLOW);
 
     // The new block is made in the copy, which it fits with room to spare
-    // (total + 2 < length), and written from offset 0 in one pass.
+    // (strings + 2 < length), and written from offset 0 in one pass.
     uint16_t entry_size = static_cast<uint16_t>(work.entry_length + 1);
     char *slot = work.copy + at;
     memmove(slot + entry_size, slot + old_size, end - at - old_size);
     memcpy(slot, work.entry, entry_size);
-    uint16_t written = static_cast<uint16_t>(end - old_size + entry_size);
-    work.copy[written] = 0;
-    work.copy[written + 1] = 0;
-    memory.copy_to_dos(memory.context, work.copy, static_cast<uint16_t>(written + 2),
+    work.copy[strings] = 0;
+    work.copy[strings + 1] = 0;
+    memory.copy_to_dos(memory.context, work.copy, static_cast<uint16_t>(strings + 2),
                        work.area.segment, 0);
     release_env_work(&work);
     return 0;
