@@ -50,11 +50,13 @@ int16_t parent_env_set(const DosMemory &memory, const char *name, const char *va
     // taken for strings.
     uint16_t at = 0;
     uint16_t old_size = 0;
-    for (; at < end; at = env_next_string(work.copy, at)) {
+    while (at < end) {
+        uint16_t next = env_next_string(work.copy, at);
         if (names_entry(work.copy + at, name)) {
-            old_size = static_cast<uint16_t>(strlen(work.copy + at) + 1);
+            old_size = static_cast<uint16_t>(next - at);
             break;
         }
+        at = next;
     }
 
     // The strings of the new block. 32 bits, so that a long value cannot wrap
