@@ -59,7 +59,7 @@ void take_env_entry(EnvWork *work, const char *name, const char *value) {
 
 uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_room) {
     uint16_t length = work->area.length;
-    work->copy = length ? static_cast<char *>(malloc(length)) : nullptr;
+    if (length) work->copy = static_cast<char *>(malloc(length)); // else still null
     if (!work->copy) env_give_up(work, no_room);
     memory.copy_from_dos(memory.context, work->area.segment, 0, length, work->copy);
     int32_t end = env_strings_end(work->copy, length); // [-1, length - 1]
