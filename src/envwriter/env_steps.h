@@ -2,15 +2,15 @@
 // to the tests and the fuzzer; the program itself calls only envwriter.h.
 //
 // Where the two updates differ, they differ on purpose:
-// | step          | parent (ENVtype 1)                        | root (ENVtype 2) |
-// |---------------|-------------------------------------------|-------------------------------------------|
-// | the block     | rewritten whole from a list, after every  | edited in place; the old entry is
-// taken   | |               | check, or left as it was                  | out before the space
-// check                | | the key       | name "=" upper-cased: callers pass upper- | the entry up
-// to its first "=", case kept: | |               | case names, the key agrees with any       | a
-// name holding "=" keys on its first part | | a replacement | stays where the old entry stood |
-// moves to the end of the block             | | no heap       | status 5 for the copy, 1 for the
-// rest     | status 1                                  |
+// - the block: the parent's is rewritten whole from its edited copy after
+//   every check, or left as it was; the root's loses the old entry even
+//   when the new one then does not fit.
+// - the key: for the parent, the name upper-cased and "=" (callers pass
+//   upper-case names; the key agrees with any); for the root, the entry up
+//   to its first "=", case kept (a name holding "=" keys on its first part).
+// - a replacement: stays where the old entry stood (parent); moves to the
+//   end of the block (root).
+// - no heap: status 5 for the copy, 1 for the rest (parent); status 1 (root).
 #pragma once
 
 #include <stdint.h>

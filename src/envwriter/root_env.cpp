@@ -1,7 +1,7 @@
 // Setting a variable in the environment of the root interpreter, in place:
 // the old entry of the name is taken out first, then the new one goes after
-// the last string. The removal is written before the space check, so a
-// variable that no longer fits is gone from the block afterwards.
+// the last string. The removal is written even when the new entry does not
+// fit, so a variable that no longer fits is gone from the block afterwards.
 #include <stdlib.h>
 #include <string.h>
 
