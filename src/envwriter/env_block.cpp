@@ -22,10 +22,8 @@ const EnvFailureRow ENV_FAILURES[ENV_FAILURE_COUNT] = {
 void release_env_work(EnvWork *work) {
     free(work->copy);
     free(work->entry);
-    free(work->entries);
     work->copy = nullptr;
     work->entry = nullptr;
-    work->entries = nullptr;
 }
 
 void env_give_up(EnvWork *work, EnvFailure failure) {
@@ -61,7 +59,7 @@ void take_env_entry(EnvWork *work, const char *name, const char *value) {
 
 uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_room) {
     uint16_t length = work->area.length;
-    work->copy = length ? static_cast<char *>(malloc(length)) : nullptr;
+    if (length) work->copy = static_cast<char *>(malloc(length)); // else still null
     if (!work->copy) env_give_up(work, no_room);
     memory.copy_from_dos(memory.context, work->area.segment, 0, length, work->copy);
     int32_t end = env_strings_end(work->copy, length); // [-1, length - 1]
@@ -72,9 +70,4 @@ uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_roo
 bool env_area_spares_psp(const DosMemory &memory, EnvArea area, uint16_t psp) {
     if (area.length != 0 && psp_has_signature(memory, area.segment)) return false;
     return !areas_overlap(area.segment, area.length, psp, PSP_BYTES);
-}
-
-void write_closing_zeros(const DosMemory &memory, uint16_t segment, uint16_t offset) {
-    static const char zeros[2] = {0, 0};
-    memory.copy_to_dos(memory.context, zeros, 2, segment, offset);
 }

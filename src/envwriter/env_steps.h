@@ -2,15 +2,15 @@
 // to the tests and the fuzzer; the program itself calls only envwriter.h.
 //
 // Where the two updates differ, they differ on purpose:
-// | step          | parent (ENVtype 1)                        | root (ENVtype 2) |
-// |---------------|-------------------------------------------|-------------------------------------------|
-// | the block     | rewritten whole from a list, after every  | edited in place; the old entry is
-// taken   | |               | check, or left as it was                  | out before the space
-// check                | | the key       | name "=" upper-cased: callers pass upper- | the entry up
-// to its first "=", case kept: | |               | case names, the key agrees with any       | a
-// name holding "=" keys on its first part | | a replacement | stays where the old entry stood |
-// moves to the end of the block             | | no heap       | status 5 for the copy, 1 for the
-// rest     | status 1                                  |
+// - the block: the parent's is rewritten whole from its edited copy after
+//   every check, or left as it was; the root's loses the old entry even
+//   when the new one then does not fit.
+// - the key: for the parent, the name upper-cased and "=" (callers pass
+//   upper-case names; the key agrees with any); for the root, the entry up
+//   to its first "=", case kept (a name holding "=" keys on its first part).
+// - a replacement: stays where the old entry stood (parent); moves to the
+//   end of the block (root).
+// - no heap: status 5 for the copy, 1 for the rest (parent); status 1 (root).
 #pragma once
 
 #include <stdint.h>
@@ -44,8 +44,9 @@ extern const EnvFailureRow ENV_FAILURES[ENV_FAILURE_COUNT];
 // in conventional memory, so only a cycle gets there.
 constexpr uint16_t ROOT_WALK_LIMIT = 256;
 
-// The root key: up to 254 name bytes, "=" and the NUL.
-constexpr uint16_t ROOT_KEY_BYTES = 256;
+// The longest name the root update takes (status 9 beyond it); a key of
+// the name, "=" and a NUL fits 256 bytes.
+constexpr uint16_t ROOT_NAME_MAX = 254;
 
 // An environment block: data at segment:0000h, `length` bytes.
 struct EnvArea {
@@ -60,8 +61,6 @@ struct EnvWork {
     char *copy;            // the working copy of the block, area.length bytes
     char *entry;           // the new entry, name "=" value
     uint32_t entry_length; // [0, 2 * 65535]: two texts of the command line
-    const char **entries;  // parent only: the strings of the copy, a free slot, a null end
-    uint16_t count;        // parent only: at least 1, an empty block holds one empty string
 };
 
 void release_env_work(EnvWork *work);
@@ -89,33 +88,12 @@ uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_roo
 // PSP signature (a program's own block) nor cover the PSP at `psp`.
 bool env_area_spares_psp(const DosMemory &memory, EnvArea area, uint16_t psp);
 
-// Two zero bytes at segment:offset: an empty string after the last one, or
-// the end of a block.
-void write_closing_zeros(const DosMemory &memory, uint16_t segment, uint16_t offset);
-
 // ---- the parent update ----
-
-struct ParentEnvLocation {
-    bool found;
-    uint16_t segment; // 0 when not found
-};
 
 // The block of the interpreter that started the program: the multiplex
 // query, then the parent PSP, the DOS version rule and the owner check. A
 // block that would cover the parent's or the program's PSP is not found.
-ParentEnvLocation locate_parent_env(const DosMemory &memory);
-
-// Copies the block into work and lists its strings; gives up with status 5
-// (no copy, a length of 0 included), 6 (damaged) or 1 (no list).
-void read_env_block(const DosMemory &memory, uint16_t segment, EnvWork *work);
-
-// The index of the first entry that begins with the upper-cased name and
-// "=", or work->count when none does; status 1 when the key has no room.
-uint16_t find_env_entry(const char *name, EnvWork *work);
-
-// Writes the listed strings from offset 0 and two zero bytes after them;
-// status 4, with nothing written, when they would not leave a byte free.
-void write_env_block(const DosMemory &memory, EnvWork *work);
+bool locate_parent_env(const DosMemory &memory, EnvArea *area);
 
 // ---- the root update ----
 
@@ -126,15 +104,13 @@ void write_env_block(const DosMemory &memory, EnvWork *work);
 // the walk.
 bool locate_root_env(const DosMemory &memory, EnvArea *area);
 
-// The offset of the first string of the block copy that begins with the key,
-// or -1. The copy must hold its closing empty string (env_strings_end).
-int32_t find_env_string(const char *block, uint16_t length, const char *key);
+// The offset of the first string of the block copy whose first `key_length`
+// bytes are the key's, or -1. The copy must hold its closing empty string
+// (env_strings_end).
+int32_t find_env_string(const char *block, uint16_t length, const char *key, uint16_t key_length);
 
-// Takes the working copy of the block and removes the first entry that begins
-// with the key, writing the whole copy back: 0, or -1 with nothing written
-// when no entry matches. Status 6 for a damaged block, 1 without memory.
-int16_t remove_env_entry(const DosMemory &memory, EnvWork *work, const char *key);
-
-// Removes the old entry of the name and appends work->entry after the last
-// string; 0, or status 9 (key too long) or 7 (no room after the removal).
+// Takes the working copy, removes the old entry of the name and appends
+// work->entry after the last string; 0, or status 9 (key too long), 6
+// (damaged), 1 (no memory) or 7 (no room after the removal, which is
+// written all the same).
 int16_t put_env_entry(const DosMemory &memory, EnvWork *work);

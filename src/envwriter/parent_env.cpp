@@ -1,6 +1,6 @@
 // Setting a variable in the environment of the interpreter that started the
-// program. The block is copied, edited as a list of strings and rewritten
-// whole from offset 0, and only after every check has passed: the
+// program. The block is copied, edited in the copy and rewritten whole from
+// offset 0, and only after every check has passed: the
 // interpreter's block is either rewritten completely or left as it was.
 #include <stdlib.h>
 #include <string.h>
@@ -10,97 +10,72 @@
 #include "envwriter/envwriter.h"
 #include "platform/letter_case.h"
 
-ParentEnvLocation locate_parent_env(const DosMemory &memory) {
+bool locate_parent_env(const DosMemory &memory, EnvArea *area) {
     MultiplexAnswer answer = memory.multiplex_query(memory.context, MULTIPLEX_SHELL_QUERY, 0);
     uint16_t own = memory.current_psp(memory.context);
     uint16_t parent = psp_parent(memory, own);
+    uint16_t env = psp_env_segment(memory, parent);
     // An alternative interpreter that answers for the parent is taken at its
     // word: its env_segment stands, whatever the DOS version.
     bool answered = answer.ax == MULTIPLEX_SHELL_PRESENT && answer.cx == parent;
-    uint16_t env = psp_env_segment(memory, parent);
-    if (!answered && env == 0 && dos_version_3_20_or_older(memory.get_dos_version(memory.context)))
+    if (env == 0 && !answered && dos_version_3_20_or_older(memory.get_dos_version(memory.context)))
         env = block_after(memory, parent);
     // An env of 0 is checked like any other: its MCB is read at FFFFh.
-    ParentEnvLocation none = {false, 0};
-    if (block_owner(memory, env) != parent) return none;
-    EnvArea area = {env, block_length(memory, env)};
-    if (!env_area_spares_psp(memory, area, parent) || !env_area_spares_psp(memory, area, own))
-        return none;
-    return {true, env};
+    if (block_owner(memory, env) != parent) return false;
+    *area = {env, block_length(memory, env)};
+    return env_area_spares_psp(memory, *area, parent) && env_area_spares_psp(memory, *area, own);
 }
 
-void read_env_block(const DosMemory &memory, uint16_t segment, EnvWork *work) {
-    work->area = {segment, block_length(memory, segment)};
-    uint16_t end = take_env_copy(memory, work, ENV_FAIL_NO_COPY); // [0, length - 1]
+namespace {
 
-    // The first string counts even when it is the closing one; after it the
-    // walk stops at the closing string, so free space is never taken for
-    // strings.
-    uint16_t count = 0;
-    uint16_t at = 0;
-    do {
-        ++count;
-        at = env_next_string(work->copy, at);
-    } while (at < end);
-
-    work->entries = static_cast<const char **>(malloc((count + 2u) * sizeof(const char *)));
-    if (!work->entries) env_give_up(work, ENV_FAIL_OUT_OF_MEMORY);
-    at = 0;
-    for (uint16_t i = 0; i < count; ++i, at = env_next_string(work->copy, at))
-        work->entries[i] = work->copy + at;
-    work->entries[count] = nullptr;
-    work->count = count;
+// Whether the string begins with the upper-cased name and "=". A mismatch
+// comes at the string's NUL at the latest, so no byte after it is read.
+bool names_entry(const char *string, const char *name) {
+    for (; *name; ++string, ++name)
+        if (*string != to_upper_letter(*name)) return false;
+    return *string == '=';
 }
 
-uint16_t find_env_entry(const char *name, EnvWork *work) {
-    size_t name_length = strlen(name);
-    char *key = static_cast<char *>(malloc(name_length + 2));
-    if (!key) env_give_up(work, ENV_FAIL_OUT_OF_MEMORY);
-    for (size_t i = 0; i < name_length; ++i)
-        key[i] = to_upper_letter(name[i]);
-    key[name_length] = '=';
-    key[name_length + 1] = 0;
-
-    uint16_t index = 0;
-    while (index < work->count && strncmp(work->entries[index], key, name_length + 1) != 0)
-        ++index;
-    free(key);
-    return index;
-}
-
-void write_env_block(const DosMemory &memory, EnvWork *work) {
-    // 32 bits, so that a long value cannot wrap the sum past the check.
-    uint32_t total = 0; // [count, count + 2 * 65535]
-    for (const char **entry = work->entries; *entry; ++entry)
-        total += static_cast<uint32_t>(strlen(*entry)) + 1;
-    uint16_t length = work->area.length;
-    if (total >= static_cast<uint16_t>(length - 2)) env_give_up(work, ENV_FAIL_OVERFLOW);
-
-    // From here on every offset stays below total + 2 <= length - 1.
-    uint16_t at = 0;
-    for (const char **entry = work->entries; *entry; ++entry) {
-        uint16_t size = static_cast<uint16_t>(strlen(*entry) + 1);
-        if (size == 1) continue; // the empty string of an empty block
-        memory.copy_to_dos(memory.context, *entry, size, work->area.segment, at);
-        at = static_cast<uint16_t>(at + size);
-    }
-    write_closing_zeros(memory, work->area.segment, at);
-}
+} // namespace
 
 int16_t parent_env_set(const DosMemory &memory, const char *name, const char *value) {
     EnvWork work = {};
-    ParentEnvLocation location = locate_parent_env(memory);
-    if (!location.found) env_give_up(&work, ENV_FAIL_NOT_FOUND);
-
-    read_env_block(memory, location.segment, &work);
-    uint16_t index = find_env_entry(name, &work);
+    if (!locate_parent_env(memory, &work.area)) env_give_up(&work, ENV_FAIL_NOT_FOUND);
+    uint16_t length = work.area.length;
+    uint16_t end = take_env_copy(memory, &work, ENV_FAIL_NO_COPY); // [0, length - 1]
     take_env_entry(&work, name, value);
-    // Only the first match is replaced; without one the entry follows the
-    // last string, in the slot kept free for it.
-    work.entries[index] = work.entry;
-    if (index == work.count) work.entries[index + 1] = nullptr;
 
-    write_env_block(memory, &work);
+    // Only the first match is replaced; without one the entry follows the
+    // last string. The closing string ends the walk, so free space is never
+    // taken for strings.
+    uint16_t at = 0;
+    uint16_t old_size = 0;
+    while (at < end) {
+        uint16_t next = env_next_string(work.copy, at);
+        if (names_entry(work.copy + at, name)) {
+            old_size = static_cast<uint16_t>(next - at);
+            break;
+        }
+        at = next;
+    }
+
+    // The strings of the new block. 32 bits, so that a long value cannot wrap
+    // the sum past the check; the one empty string of an empty block counts
+    // a byte there, as it always has.
+    uint32_t strings = end - old_size + work.entry_length + 1; // [1, 65535 + 2 * 65535]
+    if (strings + (end == 0) >= static_cast<uint16_t>(length - 2))
+        env_give_up(&work, ENV_FAIL_OVERFLOW);
+
+    // The new block is made in the copy, which it fits with room to spare
+    // (strings + 2 < length), and written from offset 0 in one pass.
+    uint16_t entry_size = static_cast<uint16_t>(work.entry_length + 1);
+    char *slot = work.copy + at;
+    memmove(slot + entry_size, slot + old_size, end - at - old_size);
+    memcpy(slot, work.entry, entry_size);
+    work.copy[strings] = 0;
+    work.copy[strings + 1] = 0;
+    memory.copy_to_dos(memory.context, work.copy, static_cast<uint16_t>(strings + 2),
+                       work.area.segment, 0);
     release_env_work(&work);
     return 0;
 }

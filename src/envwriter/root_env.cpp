@@ -1,7 +1,7 @@
 // Setting a variable in the environment of the root interpreter, in place:
 // the old entry of the name is taken out first, then the new one goes after
-// the last string. The removal is written before the space check, so a
-// variable that no longer fits is gone from the block afterwards.
+// the last string. The removal is written even when the new entry does not
+// fit, so a variable that no longer fits is gone from the block afterwards.
 #include <stdlib.h>
 #include <string.h>
 
@@ -69,8 +69,7 @@ bool locate_root_env(const DosMemory &memory, EnvArea *area) {
     return walk_to_root(memory, area, &root);
 }
 
-int32_t find_env_string(const char *block, uint16_t length, const char *key) {
-    size_t key_length = strlen(key);
+int32_t find_env_string(const char *block, uint16_t length, const char *key, uint16_t key_length) {
     int32_t at = 0;
     while (at < length && block[at] != 0) {
         if (strncmp(block + at, key, key_length) == 0) return at;
@@ -79,50 +78,45 @@ int32_t find_env_string(const char *block, uint16_t length, const char *key) {
     return -1;
 }
 
-int16_t remove_env_entry(const DosMemory &memory, EnvWork *work, const char *key) {
+int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
+    // The key is the entry up to its first "=", that "=" included.
+    const char *entry = work->entry;
+    size_t name_length = static_cast<size_t>(strchr(entry, '=') - entry);
+    if (name_length > ROOT_NAME_MAX) env_give_up(work, ENV_FAIL_NAME_TOO_LONG);
+    uint16_t key_length = static_cast<uint16_t>(name_length + 1);
     uint16_t length = work->area.length;
     // A block of no bytes has no room for its closing string.
     if (length == 0) env_give_up(work, ENV_FAIL_DAMAGED);
-    take_env_copy(memory, work, ENV_FAIL_OUT_OF_MEMORY);
+    uint16_t end = take_env_copy(memory, work, ENV_FAIL_OUT_OF_MEMORY); // [0, length - 1]
 
-    int32_t found = find_env_string(work->copy, length, key); // [-1, length - 2]
-    if (found < 0) return -1;
-    uint16_t from = static_cast<uint16_t>(found);
-    uint16_t size = static_cast<uint16_t>(strlen(work->copy + from) + 1);
-    // The freed bytes at the end become zeros rather than a second copy of
-    // whatever was moved down.
-    memmove(work->copy + from, work->copy + from + size, length - from - size);
-    memset(work->copy + length - size, 0, size);
-    memory.copy_to_dos(memory.context, work->copy, length, work->area.segment, 0);
-    return 0;
-}
+    char *copy = work->copy;
+    int32_t found = find_env_string(copy, length, entry, key_length); // [-1, end - 1]
+    bool changed = found >= 0;
+    if (changed) {
+        uint16_t from = static_cast<uint16_t>(found);
+        uint16_t size = static_cast<uint16_t>(strlen(copy + from) + 1);
+        // The freed bytes at the end become zeros rather than a second copy
+        // of whatever was moved down.
+        memmove(copy + from, copy + from + size, length - from - size);
+        memset(copy + length - size, 0, size);
+        end = static_cast<uint16_t>(end - size);
+    }
 
-int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
-    char key[ROOT_KEY_BYTES];
-    const char *equals = strchr(work->entry, '=');
-    size_t key_length = static_cast<size_t>(equals - work->entry);
-    if (key_length > ROOT_KEY_BYTES - 2) env_give_up(work, ENV_FAIL_NAME_TOO_LONG);
-    memcpy(key, work->entry, key_length);
-    key[key_length] = '=';
-    key[key_length + 1] = 0;
-
-    remove_env_entry(memory, work, key);
-
-    // The copy holds what the block holds now, removal included.
-    uint16_t length = work->area.length;
-    int32_t end = env_strings_end(work->copy, length);   // [0, length - 1]
-    uint32_t need = work->entry_length + 2;              // both sides are non-negative,
-    uint32_t room = static_cast<uint32_t>(length - end); // so unsigned compares as signed
-    if (need > room) env_give_up(work, ENV_FAIL_NO_SPACE);
-
-    uint16_t segment = work->area.segment;
-    uint16_t at = static_cast<uint16_t>(end);
-    uint16_t entry_length = static_cast<uint16_t>(work->entry_length);
-    // The entry with its NUL, then the closing empty string.
-    memory.copy_to_dos(memory.context, work->entry, static_cast<uint16_t>(entry_length + 1),
-                       segment, at);
-    memory.write_byte(memory.context, segment, static_cast<uint16_t>(at + entry_length + 1), 0);
-    write_closing_zeros(memory, segment, static_cast<uint16_t>(length - 2));
+    // Both sides are non-negative, so unsigned compares as signed.
+    bool fits = work->entry_length + 2 <= static_cast<uint32_t>(length - end);
+    if (fits) {
+        // The entry with its NUL, then the closing empty string.
+        uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
+        memcpy(copy + end, entry, entry_size);
+        copy[end + entry_size] = 0;
+        copy[length - 2] = 0;
+        copy[length - 1] = 0;
+        changed = true;
+    }
+    // The removal is written even when the entry does not fit; a block that
+    // stays as it was is not written at all.
+    if (changed) memory.copy_to_dos(memory.context, copy, length, work->area.segment, 0);
+    if (!fits) env_give_up(work, ENV_FAIL_NO_SPACE);
     return 0;
 }
 

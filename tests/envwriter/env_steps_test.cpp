@@ -2,6 +2,7 @@
 #include "envwriter/env_steps.h"
 
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 
@@ -54,10 +55,12 @@ TEST(EnvStepsTest, FindEnvString) {
     std::string block = nul_text("A=1|NAME=x|name=y|NAMEX=z|NAME=2||Z=9|");
     for (const FindCase &c : find_cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(find_env_string(block.data(), static_cast<uint16_t>(block.size()), c.key), c.at);
+        EXPECT_EQ(find_env_string(block.data(), static_cast<uint16_t>(block.size()), c.key,
+                                  static_cast<uint16_t>(strlen(c.key))),
+                  c.at);
     }
     std::string empty = nul_text("|Z=9|");
-    EXPECT_EQ(find_env_string(empty.data(), 5, "Z="), -1);
+    EXPECT_EQ(find_env_string(empty.data(), 5, "Z=", 2), -1);
 }
 
 } // namespace

@@ -231,8 +231,6 @@ TEST(ParentEnvTest, AllocationFailures) {
         const char *message;
     } failures[] = {
         {"the working copy", 5, "Cannot allocate memory for environment block"},
-        {"the entry list", 1, "Out of memory"},
-        {"the match key", 1, "Out of memory"},
         {"the new entry", 1, "Out of memory"},
     };
     {
@@ -246,9 +244,9 @@ TEST(ParentEnvTest, AllocationFailures) {
             return result;
         });
         expect_stored(run, f.bytes("SHELL_ENV"), overlay(before, nul_text("A=1|NAME=v|||")));
-        EXPECT_EQ(seen, 4) << "one per row of the table";
+        EXPECT_EQ(seen, 2) << "one per row of the table";
     }
-    for (long i = 0; i < 4; ++i) {
+    for (long i = 0; i < 2; ++i) {
         SCOPED_TRACE(failures[i].what);
         ImageFixture f(nested_shells("A=1|NAME=old||", 2, ROOT_TEXT, 4, '~'));
         std::string before = f.bytes("SHELL_ENV");

@@ -67,7 +67,8 @@ char *program_path() {
     uint16_t environment = psp_word(PSP_ENV_SEGMENT);
     if (dos_version.major < 3 || environment == 0) return default_program_name;
     uint16_t at = 0;
-    while (far_read_byte(environment, at) != 0 || far_read_byte(environment, at + 1) != 0) {
+    // Two zero bytes: the closing empty string after the last one.
+    while (far_read_word(environment, at) != 0) {
         if (++at >= ENVIRONMENT_LIMIT) return default_program_name;
     }
     at += 2;
