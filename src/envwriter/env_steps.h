@@ -95,6 +95,22 @@ bool env_area_spares_psp(const DosMemory &memory, EnvArea area, uint16_t psp);
 // block that would cover the parent's or the program's PSP is not found.
 bool locate_parent_env(const DosMemory &memory, EnvArea *area);
 
+// Copies the block at work->area into the working copy and returns the offset
+// of its closing empty string; status 5 without room for the copy (a length
+// of 0 included), 6 when the strings do not end inside the block.
+uint16_t read_env_block(const DosMemory &memory, EnvWork *work);
+
+// The first string of the copy (strings up to `end`) that begins with the
+// upper-cased name and "=": its offset, with its size (NUL included) in
+// *size; `end` and a size of 0 when none does.
+uint16_t find_env_entry(const char *copy, uint16_t end, const char *name, uint16_t *size);
+
+// Puts work->entry in place of the `size` bytes at `at` (after the last string
+// when `size` is 0) and writes the strings and two zero bytes from offset 0;
+// status 4, with nothing written, when they would not leave a byte free.
+void write_env_block(const DosMemory &memory, EnvWork *work, uint16_t end, uint16_t at,
+                     uint16_t size);
+
 // ---- the root update ----
 
 // The root interpreter's block: the walk over saved Ctrl-Break segments,
@@ -108,6 +124,12 @@ bool locate_root_env(const DosMemory &memory, EnvArea *area);
 // bytes are the key's, or -1. The copy must hold its closing empty string
 // (env_strings_end).
 int32_t find_env_string(const char *block, uint16_t length, const char *key, uint16_t key_length);
+
+// Takes the first string of the block copy that begins with the key out of
+// it: the strings after it move down and the freed bytes at the end become
+// zeros. Returns the bytes taken out (its NUL included), or 0 when no string
+// begins with the key and the copy is as it was.
+uint16_t remove_env_entry(char *copy, uint16_t length, const char *key, uint16_t key_length);
 
 // Takes the working copy, removes the old entry of the name and appends
 // work->entry after the last string; 0, or status 9 (key too long), 6

@@ -38,44 +38,57 @@ bool names_entry(const char *string, const char *name) {
 
 } // namespace
 
-int16_t parent_env_set(const DosMemory &memory, const char *name, const char *value) {
-    EnvWork work = {};
-    if (!locate_parent_env(memory, &work.area)) env_give_up(&work, ENV_FAIL_NOT_FOUND);
-    uint16_t length = work.area.length;
-    uint16_t end = take_env_copy(memory, &work, ENV_FAIL_NO_COPY); // [0, length - 1]
-    take_env_entry(&work, name, value);
+uint16_t read_env_block(const DosMemory &memory, EnvWork *work) {
+    return take_env_copy(memory, work, ENV_FAIL_NO_COPY);
+}
 
-    // Only the first match is replaced; without one the entry follows the
-    // last string. The closing string ends the walk, so free space is never
-    // taken for strings.
+uint16_t find_env_entry(const char *copy, uint16_t end, const char *name, uint16_t *size) {
+    // The closing string ends the walk, so free space is never taken for
+    // strings.
     uint16_t at = 0;
-    uint16_t old_size = 0;
     while (at < end) {
-        uint16_t next = env_next_string(work.copy, at);
-        if (names_entry(work.copy + at, name)) {
-            old_size = static_cast<uint16_t>(next - at);
-            break;
+        uint16_t next = env_next_string(copy, at);
+        if (names_entry(copy + at, name)) {
+            *size = static_cast<uint16_t>(next - at);
+            return at;
         }
         at = next;
     }
+    *size = 0;
+    return at;
+}
 
+void write_env_block(const DosMemory &memory, EnvWork *work, uint16_t end, uint16_t at,
+                     uint16_t size) {
     // The strings of the new block. 32 bits, so that a long value cannot wrap
     // the sum past the check; the one empty string of an empty block counts
     // a byte there, as it always has.
-    uint32_t strings = end - old_size + work.entry_length + 1; // [1, 65535 + 2 * 65535]
-    if (strings + (end == 0) >= static_cast<uint16_t>(length - 2))
-        env_give_up(&work, ENV_FAIL_OVERFLOW);
+    uint32_t strings = end - size + work->entry_length + 1; // [1, 65535 + 2 * 65535]
+    if (strings + (end == 0) >= static_cast<uint16_t>(work->area.length - 2))
+        env_give_up(work, ENV_FAIL_OVERFLOW);
 
     // The new block is made in the copy, which it fits with room to spare
     // (strings + 2 < length), and written from offset 0 in one pass.
-    uint16_t entry_size = static_cast<uint16_t>(work.entry_length + 1);
-    char *slot = work.copy + at;
-    memmove(slot + entry_size, slot + old_size, end - at - old_size);
-    memcpy(slot, work.entry, entry_size);
-    work.copy[strings] = 0;
-    work.copy[strings + 1] = 0;
-    memory.copy_to_dos(memory.context, work.copy, static_cast<uint16_t>(strings + 2),
-                       work.area.segment, 0);
+    uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
+    char *slot = work->copy + at;
+    memmove(slot + entry_size, slot + size, end - at - size);
+    memcpy(slot, work->entry, entry_size);
+    work->copy[strings] = 0;
+    work->copy[strings + 1] = 0;
+    memory.copy_to_dos(memory.context, work->copy, static_cast<uint16_t>(strings + 2),
+                       work->area.segment, 0);
+}
+
+int16_t parent_env_set(const DosMemory &memory, const char *name, const char *value) {
+    EnvWork work = {};
+    if (!locate_parent_env(memory, &work.area)) env_give_up(&work, ENV_FAIL_NOT_FOUND);
+    uint16_t end = read_env_block(memory, &work); // [0, length - 1]
+    take_env_entry(&work, name, value);
+    // Only the first match is replaced; without one the entry follows the
+    // last string.
+    uint16_t size;
+    uint16_t at = find_env_entry(work.copy, end, name, &size);
+    write_env_block(memory, &work, end, at, size);
     release_env_work(&work);
     return 0;
 }

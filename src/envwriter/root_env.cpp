@@ -78,6 +78,18 @@ int32_t find_env_string(const char *block, uint16_t length, const char *key, uin
     return -1;
 }
 
+uint16_t remove_env_entry(char *copy, uint16_t length, const char *key, uint16_t key_length) {
+    int32_t found = find_env_string(copy, length, key, key_length); // [-1, length - 2]
+    if (found < 0) return 0;
+    uint16_t from = static_cast<uint16_t>(found);
+    uint16_t size = static_cast<uint16_t>(strlen(copy + from) + 1);
+    // The freed bytes at the end become zeros rather than a second copy of
+    // whatever was moved down.
+    memmove(copy + from, copy + from + size, length - from - size);
+    memset(copy + length - size, 0, size);
+    return size;
+}
+
 int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
     // The key is the entry up to its first "=", that "=" included.
     const char *entry = work->entry;
@@ -90,17 +102,9 @@ int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
     uint16_t end = take_env_copy(memory, work, ENV_FAIL_OUT_OF_MEMORY); // [0, length - 1]
 
     char *copy = work->copy;
-    int32_t found = find_env_string(copy, length, entry, key_length); // [-1, end - 1]
-    bool changed = found >= 0;
-    if (changed) {
-        uint16_t from = static_cast<uint16_t>(found);
-        uint16_t size = static_cast<uint16_t>(strlen(copy + from) + 1);
-        // The freed bytes at the end become zeros rather than a second copy
-        // of whatever was moved down.
-        memmove(copy + from, copy + from + size, length - from - size);
-        memset(copy + length - size, 0, size);
-        end = static_cast<uint16_t>(end - size);
-    }
+    uint16_t removed = remove_env_entry(copy, length, entry, key_length);
+    end = static_cast<uint16_t>(end - removed);
+    bool changed = removed != 0;
 
     // Both sides are non-negative, so unsigned compares as signed.
     bool fits = work->entry_length + 2 <= static_cast<uint32_t>(length - end);

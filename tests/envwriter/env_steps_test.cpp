@@ -63,4 +63,57 @@ TEST(EnvStepsTest, FindEnvString) {
     EXPECT_EQ(find_env_string(empty.data(), 5, "Z=", 2), -1);
 }
 
+struct RemoveCase {
+    const char *block; // '|' for NUL; its length is the block's
+    const char *key;
+    const char *after;
+    uint16_t removed;
+};
+
+const RemoveCase remove_cases[] = {
+    {"A=1|NAME=x|B=2||~~", "NAME=", "A=1|B=2||~~|||||||", 7}, // freed bytes at the end are zeros
+    {"NAME=1|NAME=2||", "NAME=", "NAME=2|||||||||", 7},       // only the first of two
+    {"A=1|name=x||", "NAME=", "A=1|name=x||", 0},             // case-sensitive: untouched
+    {"A=1||NAME=x|", "NAME=", "A=1||NAME=x|", 0},             // free space is no string
+};
+
+TEST(EnvStepsTest, RemoveEnvEntry) {
+    for (const RemoveCase &c : remove_cases) {
+        SCOPED_TRACE(c.block);
+        std::string bytes = nul_text(c.block);
+        std::string key = c.key;
+        EXPECT_EQ(remove_env_entry(bytes.data(), static_cast<uint16_t>(bytes.size()), key.c_str(),
+                                   static_cast<uint16_t>(key.size())),
+                  c.removed);
+        EXPECT_EQ(bytes, nul_text(c.after));
+    }
+}
+
+struct EntryCase {
+    const char *block; // up to its closing string
+    const char *name;
+    uint16_t at;
+    uint16_t size;
+};
+
+const EntryCase entry_cases[] = {
+    {"A=1|NAME=x|NAME=y||", "NAME", 4, 7}, // the first of two
+    {"A=1|NAME=x||", "name", 4, 7},        // the name is upper-cased for the match
+    {"A=1|name=x||", "NAME", 11, 0},       // an entry in lower case is no match
+    {"NAMEX=1|NAME||", "NAME", 13, 0},     // neither a longer name nor one without "="
+    {"||", "NAME", 0, 0},                  // an empty block
+};
+
+TEST(EnvStepsTest, FindEnvEntry) {
+    for (const EntryCase &c : entry_cases) {
+        SCOPED_TRACE(c.block);
+        std::string bytes = nul_text(c.block);
+        int32_t end = env_strings_end(bytes.data(), static_cast<uint16_t>(bytes.size()));
+        ASSERT_GE(end, 0);
+        uint16_t size = 99;
+        EXPECT_EQ(find_env_entry(bytes.data(), static_cast<uint16_t>(end), c.name, &size), c.at);
+        EXPECT_EQ(size, c.size);
+    }
+}
+
 } // namespace
