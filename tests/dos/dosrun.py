@@ -731,6 +731,18 @@ class Session:
         return failures
 
 
+def missing_tools():
+    """What a DOSBox run needs and this machine lacks, as a line to print; None
+    when DOSBox and the faked clock's library are both there."""
+    if shutil.which("dosbox") is None:
+        return "dosbox is not installed (scripts/setup.sh installs it)"
+    try:
+        libfaketime()
+    except RuntimeError as e:
+        return str(e)
+    return None
+
+
 def screen_usage(korvel):
     """The usage text as the DOS screen shows it after an argument error. It is
     the host build's own text for the name DOS gives KORVEL.COM (the same

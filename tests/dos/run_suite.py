@@ -4,7 +4,6 @@
 import argparse
 import importlib
 import os
-import shutil
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
@@ -24,13 +23,9 @@ def main():
     parser.add_argument("suite", choices=SUITES)
     args = parser.parse_args()
 
-    if shutil.which("dosbox") is None:
-        print("dosbox is not installed (scripts/setup.sh installs it)")
-        return 1
-    try:
-        dosrun.libfaketime()
-    except RuntimeError as e:
-        print(e)
+    missing = dosrun.missing_tools()
+    if missing:
+        print(missing)
         return 1
     if not os.path.isfile(args.korvel):
         print("no KORVEL.COM at %s: build the target korvel_com first" % args.korvel)

@@ -10,7 +10,6 @@ import argparse
 import datetime
 import os
 import re
-import shutil
 import sys
 import zipfile
 
@@ -126,13 +125,9 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--korvel-host", required=True, help="the build's korvel")
     args = parser.parse_args()
-    if shutil.which("dosbox") is None:
-        print("dosbox is not installed (scripts/setup.sh installs it)")
-        return 1
-    try:
-        dosrun.libfaketime()
-    except RuntimeError as e:
-        print(e)
+    missing = dosrun.missing_tools()
+    if missing:
+        print(missing)
         return 1
 
     with zipfile.ZipFile(args.zip) as archive:

@@ -23,18 +23,6 @@ inline void far_write_byte(uint16_t segment, uint16_t offset, uint8_t value) {
                  : "memory");
 }
 
-// The byte `distance` bytes after segment:0000h, for distances past FFFFh
-// too: the segment moves on so that the offset stays below 16.
-inline uint8_t far_read_byte_at(uint16_t segment, uint32_t distance) {
-    return far_read_byte(static_cast<uint16_t>(segment + (distance >> 4)),
-                         static_cast<uint16_t>(distance & 0x0F));
-}
-
-inline void far_write_byte_at(uint16_t segment, uint32_t distance, uint8_t value) {
-    far_write_byte(static_cast<uint16_t>(segment + (distance >> 4)),
-                   static_cast<uint16_t>(distance & 0x0F), value);
-}
-
 // The word at segment:offset; its high byte is at the next linear address,
 // which is in the next segment's range when the low byte sits at FFFFh.
 inline uint16_t far_read_word(uint16_t segment, uint16_t offset) {
