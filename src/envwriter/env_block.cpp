@@ -67,7 +67,8 @@ uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_roo
     return static_cast<uint16_t>(end);
 }
 
-bool env_area_spares_psp(const DosMemory &memory, EnvArea area, uint16_t psp) {
+bool env_area_is_writable(const DosMemory &memory, EnvArea area, uint16_t psp) {
+    if (area.segment == 0) return false;
     if (area.length != 0 && psp_has_signature(memory, area.segment)) return false;
     return !areas_overlap(area.segment, area.length, psp, PSP_BYTES);
 }

@@ -84,9 +84,11 @@ void take_env_entry(EnvWork *work, const char *name, const char *value);
 // gives up with `no_room`; strings that do not end inside it as damaged.
 uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_room);
 
-// Whether the area may be edited as an environment: it must not begin with a
-// PSP signature (a program's own block) nor cover the PSP at `psp`.
-bool env_area_spares_psp(const DosMemory &memory, EnvArea area, uint16_t psp);
+// Whether the area may be edited as an environment: it must not lie at
+// segment 0 (the interrupt vectors, where a recorded segment of 0 would lead
+// when the bytes at FFFFh:0001h happen to name the owner), begin with a PSP
+// signature (a program's own block), nor cover the PSP at `psp`.
+bool env_area_is_writable(const DosMemory &memory, EnvArea area, uint16_t psp);
 
 // ---- the parent update ----
 

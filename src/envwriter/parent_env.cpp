@@ -23,7 +23,7 @@ bool locate_parent_env(const DosMemory &memory, EnvArea *area) {
     // An env of 0 is checked like any other: its MCB is read at FFFFh.
     if (block_owner(memory, env) != parent) return false;
     *area = {env, block_length(memory, env)};
-    return env_area_spares_psp(memory, *area, parent) && env_area_spares_psp(memory, *area, own);
+    return env_area_is_writable(memory, *area, parent) && env_area_is_writable(memory, *area, own);
 }
 
 namespace {

@@ -21,7 +21,7 @@ bool walk_to_root(const DosMemory &memory, const EnvArea *area, uint16_t *root) 
     uint16_t own = memory.current_psp(memory.context);
     uint16_t psp = own;
     for (uint16_t step = 0; step < ROOT_WALK_LIMIT; ++step) {
-        if (area && !env_area_spares_psp(memory, *area, psp)) return false;
+        if (area && !env_area_is_writable(memory, *area, psp)) return false;
         uint16_t next = psp_break_segment(memory, psp);
         // At most twice: the segment, then the owner of the block it lies in.
         for (bool first = true; !psp_has_signature(memory, next); first = false) {

@@ -182,20 +182,24 @@ TEST(ParentEnvTest, LocationCases) {
     }
 }
 
-// Segment 0 is not special: its MCB is read at FFFFh, and a block that it
-// describes as the parent's is rewritten at 0000:0000.
-TEST(ParentEnvTest, SegmentZeroIsCheckedAtFFFFh) {
+// A recorded segment of 0 is checked like any other, its MCB read at FFFFh;
+// but even when the bytes there name the parent, the block at 0000:0000 is
+// the interrupt vector table and is never taken for an environment (this
+// case once rewrote it).
+TEST(ParentEnvTest, SegmentZeroIsNeverWritten) {
     Situation s = nested_shells("A=1||", 2, "B=2||", 2);
     s.dos = {3, 30};
     s.blocks[block_index(s, "SHELL")].links.env = "";
     ImageFixture f(s);
     f.place_mcb(0xFFFF, MCB_SIGNATURE_MORE, f.segment("SHELL"), 2);
     f.poke(0x0000, 0, nul_text("Z=9||"));
+    f.forget_writes();
 
     WriterRun run = run_writer([&] { return parent_env_set(f.memory(), "NAME", "v"); });
 
-    expect_stored(run, f.bytes(0x0000, 0, 16), nul_text("Z=9|NAME=v||||||"));
-    EXPECT_EQ(f.writes_outside(0x0000, 32), "");
+    expect_ended(run, 2, "Cannot locate environment\n");
+    EXPECT_EQ(f.bytes(0x0000, 0, 5), nul_text("Z=9||"));
+    EXPECT_TRUE(f.writes().empty());
 }
 
 // Each call reads what the one before left: three new names in a row.
