@@ -43,15 +43,14 @@ uint16_t block_after(const DosMemory &memory, uint16_t block) {
 }
 
 bool mcb_has_signature(const DosMemory &memory, uint16_t mcb) {
-    uint8_t signature = mcb_signature(memory, mcb);
-    return signature == MCB_SIGNATURE_MORE || signature == MCB_SIGNATURE_LAST;
+    return is_mcb_signature(mcb_signature(memory, mcb));
 }
 
 uint16_t chain_block_owner(const DosMemory &memory, uint16_t segment) {
     uint16_t mcb = memory.first_mcb(memory.context);
     for (uint16_t step = 0; step < MCB_CHAIN_LIMIT; ++step) {
         uint8_t signature = memory.read_byte(memory.context, mcb, MCB_SIGNATURE);
-        if (signature != MCB_SIGNATURE_MORE && signature != MCB_SIGNATURE_LAST) break;
+        if (!is_mcb_signature(signature)) break;
         uint16_t size = memory.read_word(memory.context, mcb, MCB_SIZE);
         // segment - (mcb + 1) wraps for a segment below the block
         if (static_cast<uint16_t>(segment - mcb - 1) < size)

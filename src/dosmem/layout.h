@@ -86,7 +86,11 @@ uint16_t block_length(const DosMemory &memory, uint16_t block);
 // The block that directly follows the one at `block`, past its own MCB.
 uint16_t block_after(const DosMemory &memory, uint16_t block);
 
-// Whether the paragraph carries an MCB signature, 'M' or 'Z'.
+// Whether a byte is an MCB signature, 'M' or 'Z'; and whether the paragraph
+// at `mcb` begins with one.
+inline bool is_mcb_signature(uint8_t signature) {
+    return signature == MCB_SIGNATURE_MORE || signature == MCB_SIGNATURE_LAST;
+}
 bool mcb_has_signature(const DosMemory &memory, uint16_t mcb);
 
 // The chain from DOS's first MCB ends at a 'Z', at a paragraph that is

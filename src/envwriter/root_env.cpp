@@ -23,13 +23,10 @@ bool walk_to_root(const DosMemory &memory, const EnvArea *area, uint16_t *root) 
     for (uint16_t step = 0; step < ROOT_WALK_LIMIT; ++step) {
         if (area && !env_area_is_writable(memory, *area, psp)) return false;
         uint16_t next = psp_break_segment(memory, psp);
-        // At most twice: the segment, then the owner of the block it lies in.
-        for (bool first = true; !psp_has_signature(memory, next); first = false) {
-            next = first ? chain_block_owner(memory, next) : 0;
-            if (next == 0 || next == own) {
-                next = psp;
-                break;
-            }
+        // A segment that is no PSP stands for the program whose block holds it.
+        if (!psp_has_signature(memory, next)) {
+            next = chain_block_owner(memory, next);
+            if (next == 0 || next == own || !psp_has_signature(memory, next)) next = psp;
         }
         if (next == psp) {
             *root = psp;
