@@ -32,4 +32,8 @@ struct DosMemory {
     // The segment of DOS's first MCB: the word before the list of lists
     // (function 52h).
     uint16_t (*first_mcb)(void *context);
+    // The segment of the first MCB of upper memory: the word at the list of
+    // lists + 66h, FFFFh when there is none. DOS 5 and later only; older
+    // versions keep something else there.
+    uint16_t (*first_upper_mcb)(void *context);
 };

@@ -48,17 +48,24 @@ bool mcb_has_signature(const DosMemory &memory, uint16_t mcb) {
 
 uint16_t chain_block_owner(const DosMemory &memory, uint16_t segment) {
     uint16_t mcb = memory.first_mcb(memory.context);
-    for (uint16_t step = 0; step < MCB_CHAIN_LIMIT; ++step) {
-        uint8_t signature = memory.read_byte(memory.context, mcb, MCB_SIGNATURE);
-        if (!is_mcb_signature(signature)) break;
-        uint16_t size = memory.read_word(memory.context, mcb, MCB_SIZE);
+    uint16_t upper = 0; // none: a chain never goes down to 0
+    if (dos_knows_upper_memory(memory.get_dos_version(memory.context)))
+        upper = memory.first_upper_mcb(memory.context);
+    while (true) {
+        uint8_t signature = mcb_signature(memory, mcb);
+        if (!is_mcb_signature(signature)) return 0;
+        uint16_t size = mcb_size(memory, mcb);
         // segment - (mcb + 1) wraps for a segment below the block
-        if (static_cast<uint16_t>(segment - mcb - 1) < size)
-            return memory.read_word(memory.context, mcb, MCB_OWNER);
-        if (signature == MCB_SIGNATURE_LAST) break;
-        mcb = segment_add(mcb, static_cast<uint16_t>(size + 1));
+        if (static_cast<uint16_t>(segment - mcb - 1) < size) return mcb_owner(memory, mcb);
+        uint16_t next = segment_add(mcb, static_cast<uint16_t>(size + 1));
+        // Upper memory after conventional memory's last block; after its own
+        // last block (or with the blocks linked) the jump back ends the walk.
+        if (signature == MCB_SIGNATURE_LAST) next = upper;
+        // A sound chain only goes up, so a damaged one ends here at the latest
+        // (no MCB lies at FFFFh: its block would begin past the megabyte).
+        if (next <= mcb || next == NO_UPPER_MEMORY) return 0;
+        mcb = next;
     }
-    return 0;
 }
 
 bool areas_overlap(uint16_t a, uint32_t a_bytes, uint16_t b, uint32_t b_bytes) {

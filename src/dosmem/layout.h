@@ -93,14 +93,22 @@ inline bool is_mcb_signature(uint8_t signature) {
 }
 bool mcb_has_signature(const DosMemory &memory, uint16_t mcb);
 
-// The chain from DOS's first MCB ends at a 'Z', at a paragraph that is
-// neither 'M' nor 'Z', or after this many blocks: more than conventional and
-// upper memory hold, so only a damaged chain gets there.
-constexpr uint16_t MCB_CHAIN_LIMIT = 4096;
+// What DOS keeps at the list of lists + 66h when there is no upper memory.
+constexpr uint16_t NO_UPPER_MEMORY = 0xFFFF;
 
-// The owner of the chain block whose data hold `segment`; 0 when no block
-// of the chain does (the segment lies below the chain, in an MCB paragraph
-// or past its end) or when the block is free.
+// DOS 5 and later name the first MCB of upper memory at the list of lists +
+// 66h; MS-DOS 4 keeps other data there.
+inline bool dos_knows_upper_memory(DosVersion version) {
+    return version.major >= 5;
+}
+
+// The owner of the block whose data hold `segment`: a block of DOS's chain,
+// or of upper memory's chain where the DOS keeps one. While a program runs
+// the upper memory blocks are not linked into DOS's chain, and a shell loaded
+// high lies there. 0 when no such block holds the segment (it lies below
+// the chain, in an MCB paragraph or past the end) or when the block is free.
+// Each chain ends at its 'Z', at a paragraph that is neither 'M' nor 'Z', or
+// where it would go down or wrap: a sound chain only goes up.
 uint16_t chain_block_owner(const DosMemory &memory, uint16_t segment);
 
 // segment * 16 + offset without a wrap: 0 .. 10FFEFh.

@@ -90,6 +90,10 @@ uint16_t image_first_mcb(void *context) {
     return image_of(context)->first_mcb;
 }
 
+uint16_t image_first_upper_mcb(void *context) {
+    return image_of(context)->first_upper_mcb;
+}
+
 } // namespace
 
 bool memory_image_open(MemoryImage *image) {
@@ -106,6 +110,7 @@ bool memory_image_open(MemoryImage *image) {
     }
     image->write_capacity = INITIAL_LOG_CAPACITY;
     image->multiplex.ax = MULTIPLEX_SHELL_QUERY;
+    image->first_upper_mcb = NO_UPPER_MEMORY;
     return true;
 }
 
@@ -116,9 +121,9 @@ void memory_image_close(MemoryImage *image) {
 }
 
 DosMemory memory_image_access(MemoryImage *image) {
-    return DosMemory{image,           image_current_psp, image_dos_version, image_read_byte,
-                     image_read_word, image_write_byte,  image_copy_from,   image_copy_to,
-                     image_multiplex, image_first_mcb};
+    return DosMemory{image,           image_current_psp, image_dos_version,    image_read_byte,
+                     image_read_word, image_write_byte,  image_copy_from,      image_copy_to,
+                     image_multiplex, image_first_mcb,   image_first_upper_mcb};
 }
 
 uint32_t memory_image_address(uint16_t segment, uint16_t offset) {

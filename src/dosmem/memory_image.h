@@ -22,6 +22,7 @@ struct MemoryImage {
     DosVersion version;
     MultiplexAnswer multiplex; // returned for every multiplex query
     uint16_t first_mcb;        // where DOS's MCB chain begins
+    uint16_t first_upper_mcb;  // where upper memory's begins; FFFFh: none
 
     // The last multiplex query and how many there were.
     uint16_t query_ax;
@@ -36,7 +37,8 @@ struct MemoryImage {
 };
 
 // A zeroed image, PSP 0, DOS 0.0, a multiplex query that nobody answers (AX
-// comes back unchanged, CX 0) and the first MCB at 0. False when the memory cannot be had.
+// comes back unchanged, CX 0), the first MCB at 0 and no upper memory. False
+// when the memory cannot be had.
 bool memory_image_open(MemoryImage *image);
 void memory_image_close(MemoryImage *image);
 

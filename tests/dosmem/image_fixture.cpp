@@ -139,6 +139,8 @@ ImageFixture::ImageFixture(const Situation &situation) {
         image_.psp = resolve(situation.running, 0);
         image_.version = situation.dos;
         image_.first_mcb = situation.first_mcb;
+        if (!situation.upper_memory.empty())
+            image_.first_upper_mcb = this->mcb(situation.upper_memory);
         if (!situation.alternative_shell.empty())
             image_.multiplex = {MULTIPLEX_SHELL_PRESENT, resolve(situation.alternative_shell, 0)};
     } catch (...) {

@@ -60,6 +60,10 @@ struct Situation {
     // this segment in CX. Empty: nobody answers (AX comes back D44Dh).
     std::string alternative_shell;
     uint16_t first_mcb = 0x0700;
+    // The label of the first block of upper memory, whose MCB the list of
+    // lists + 66h names (DOS 5 and later); empty: none, FFFFh. The block
+    // before it carries 'Z' while the upper memory blocks are not linked.
+    std::string upper_memory;
 };
 
 // The usual nesting, in this order from first_mcb: the root interpreter ROOT

@@ -67,6 +67,16 @@ TEST(ImageFixtureTest, ReferencesMayBeHexSegmentsOrInsideABlockAndTheQueriesAreS
     EXPECT_EQ(f.memory().get_dos_version(f.memory().context).minor, 30);
     EXPECT_EQ(psp_break_segment(f.memory(), f.segment("SHELL")), f.segment("ROOT") + 0x10);
     EXPECT_EQ(f.memory().first_mcb(f.memory().context), s.first_mcb);
+    EXPECT_EQ(f.memory().first_upper_mcb(f.memory().context), NO_UPPER_MEMORY);
+}
+
+TEST(ImageFixtureTest, UpperMemoryBeginsAtTheNamedBlock) {
+    Situation s = nested_shells("||", 1, "||", 1);
+    s.blocks[block_index(s, "SHELL")].signature = MCB_SIGNATURE_LAST; // not linked
+    s.upper_memory = "SHELL_ENV";
+    ImageFixture f(s);
+    EXPECT_EQ(f.memory().first_upper_mcb(f.memory().context), f.mcb("SHELL_ENV"));
+    EXPECT_EQ(mcb_signature(f.memory(), f.mcb("SHELL")), MCB_SIGNATURE_LAST);
 }
 
 TEST(ImageFixtureTest, WritesOutsideNamesTheFirstStrayWrite) {

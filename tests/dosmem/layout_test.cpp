@@ -222,13 +222,89 @@ TEST(LayoutTest, ChainBlockOwnerFollowsTheChainFromTheFirstMcb) {
     EXPECT_TRUE(mcb_has_signature(m, 0x0735));
     EXPECT_FALSE(mcb_has_signature(m, 0x0724));
 
-    // The walk gives up after its bound: one-paragraph blocks from 1000h on,
-    // so the k-th block's data lie at 1000h + 2k + 1.
-    for (uint32_t k = 0; k <= MCB_CHAIN_LIMIT + 1u; ++k)
-        place(static_cast<uint16_t>(0x1000 + 2 * k), 'M', 0x1234, 1);
+    // A chain that would go down or wrap past FFFFh ends there: a damaged
+    // chain cannot loop.
+    place(0x1000, 'M', 0x1234, 0x10);
+    place(0x1011, 'M', 0x1235, 0xEFEE); // the next MCB would lie at 0000h
+    place(0x0000, 'M', 0x0001, 0x0F00); // ... which would hold 0001h..0F00h
     image.first_mcb = 0x1000;
-    EXPECT_EQ(chain_block_owner(m, 0x1000 + 2 * (MCB_CHAIN_LIMIT - 1) + 1), 0x1234);
-    EXPECT_EQ(chain_block_owner(m, 0x1000 + 2 * MCB_CHAIN_LIMIT + 1), 0);
+    EXPECT_EQ(chain_block_owner(m, 0x1001), 0x1234);
+    EXPECT_EQ(chain_block_owner(m, 0xFFFE), 0x1235);
+    EXPECT_EQ(chain_block_owner(m, 0x0700), 0);
+    memory_image_close(&image);
+}
+
+// Upper memory as DOS 5 and later keep it while a program runs: the last
+// conventional block is a 'Z' up to 9FFFh, where a system block over the
+// video memory begins the chain that the list of lists + 66h names: the
+// shell loaded high at C001h..C100h, then free memory up to D101h.
+struct UpperCase {
+    const char *what;
+    DosVersion dos;
+    uint16_t first_upper_mcb;
+    uint8_t conventional_end; // the signature of the last conventional MCB
+    uint16_t segment;
+    uint16_t owner;
+};
+
+const UpperCase upper_cases[] = {
+    // DOS 5 and later: conventional memory first, then upper memory
+    {"conventional memory", {5, 0}, 0x9FFF, 'Z', 0x0710, 0x0701},
+    {"a shell loaded high", {5, 0}, 0x9FFF, 'Z', 0xC050, 0xC001},
+    {"the system block over the video memory", {7, 10}, 0x9FFF, 'Z', 0xB000, 0x0008},
+    {"free upper memory", {6, 22}, 0x9FFF, 'Z', 0xC200, 0},
+    {"past upper memory's 'Z'", {5, 0}, 0x9FFF, 'Z', 0xD200, 0},
+    {"no upper memory (FFFFh)", {5, 0}, 0xFFFF, 'Z', 0xC050, 0},
+    // linked, DOS's own chain goes on into upper memory and the jump back ends it
+    {"the blocks linked", {5, 0}, 0x9FFF, 'M', 0xC050, 0xC001},
+    {"linked, past the 'Z'", {5, 0}, 0x9FFF, 'M', 0xD200, 0},
+    // MS-DOS 4 keeps other data at the list of lists + 66h
+    {"DOS 4.00 has no upper memory", {4, 0}, 0x9FFF, 'Z', 0xC050, 0},
+    {"DOS 4.00, conventional memory", {4, 0}, 0x9FFF, 'Z', 0x0710, 0x0701},
+};
+
+TEST(LayoutTest, ChainBlockOwnerLooksInUpperMemoryWhereDosKeepsIt) {
+    for (const UpperCase &c : upper_cases) {
+        SCOPED_TRACE(c.what);
+        MemoryImage image;
+        ASSERT_TRUE(memory_image_open(&image));
+        DosMemory m = memory_image_access(&image);
+        auto place = [&](uint16_t mcb, uint8_t signature, uint16_t owner, uint16_t size) {
+            memory_image_poke(&image, mcb, MCB_SIGNATURE, signature);
+            memory_image_poke_word(&image, mcb, MCB_OWNER, owner);
+            memory_image_poke_word(&image, mcb, MCB_SIZE, size);
+        };
+        place(0x0700, 'M', 0x0701, 0x20);
+        place(0x0721, c.conventional_end, 0x0722, 0x98DD); // up to 9FFEh
+        place(0x9FFF, 'M', 0x0008, 0x2000);
+        place(0xC000, 'M', 0xC001, 0x0100);
+        place(0xC101, 'Z', 0x0000, 0x1000);
+        place(0xD102, 'M', 0xD103, 0x0200); // after the end: never read as a link
+        image.first_mcb = 0x0700;
+        image.first_upper_mcb = c.first_upper_mcb;
+        image.version = c.dos;
+        EXPECT_EQ(chain_block_owner(m, c.segment), c.owner);
+        memory_image_close(&image);
+    }
+}
+
+TEST(LayoutTest, NoChainGoesOnAtFffFh) {
+    // An 'M' at FFFF0h would describe a block at 0000h, past the megabyte: a
+    // chain never goes there, nor does FFFFh for upper memory lead there.
+    MemoryImage image;
+    ASSERT_TRUE(memory_image_open(&image));
+    DosMemory m = memory_image_access(&image);
+    memory_image_poke(&image, 0x0700, MCB_SIGNATURE, 'Z');
+    memory_image_poke_word(&image, 0x0700, MCB_OWNER, 0x0701);
+    memory_image_poke_word(&image, 0x0700, MCB_SIZE, 0x10);
+    memory_image_poke(&image, 0xFFFF, MCB_SIGNATURE, 'M');
+    memory_image_poke_word(&image, 0xFFFF, MCB_OWNER, 0x1234);
+    memory_image_poke_word(&image, 0xFFFF, MCB_SIZE, 0x100);
+    image.first_mcb = 0x0700;
+    image.first_upper_mcb = NO_UPPER_MEMORY;
+    image.version = {6, 22};
+    EXPECT_EQ(chain_block_owner(m, 0x0705), 0x0701);
+    EXPECT_EQ(chain_block_owner(m, 0x0050), 0);
     memory_image_close(&image);
 }
 

@@ -93,9 +93,33 @@ uint16_t real_first_mcb(void *) {
     return mcb;
 }
 
+// The word at the list of lists + 66h; the caller knows whether this DOS
+// keeps it.
+uint16_t real_first_upper_mcb(void *) {
+    uint16_t mcb;
+    asm volatile("pushw %%es\n\t"
+                 "movb $0x52, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es:0x66(%%bx), %%ax\n\t"
+                 "popw %%es"
+                 : "=a"(mcb)
+                 :
+                 : "ebx", "cc");
+    return mcb;
+}
+
 const DosMemory REAL_MEMORY = {
-    nullptr,         real_current_psp,   real_dos_version, real_read_byte,       real_read_word,
-    real_write_byte, real_copy_from_dos, real_copy_to_dos, real_multiplex_query, real_first_mcb,
+    nullptr,
+    real_current_psp,
+    real_dos_version,
+    real_read_byte,
+    real_read_word,
+    real_write_byte,
+    real_copy_from_dos,
+    real_copy_to_dos,
+    real_multiplex_query,
+    real_first_mcb,
+    real_first_upper_mcb,
 };
 
 } // namespace
