@@ -57,9 +57,26 @@ void take_env_entry(EnvWork *work, const char *name, const char *value) {
     work->entry_length = static_cast<uint32_t>(name_length + 1 + value_length);
 }
 
+uint16_t env_tail(char *copy, uint16_t length, uint16_t end) {
+    // Zeros past the block end every scan below inside the copy.
+    copy[length] = 0;
+    copy[length + 1] = 0;
+    char *count = copy + end + 1;
+    uint16_t room = static_cast<uint16_t>(length - end - 1); // [0, length - 1]
+    uint16_t word = static_cast<uint16_t>(count[0] | count[1] << 8);
+    uint16_t size = 0xFFFF; // more than any room
+    if (word == 0) size = ENV_EMPTY_TAIL;
+    // [3, room + 2]: the scan stops at the zeros past the block at the latest
+    if (word == 1) size = static_cast<uint16_t>(ENV_EMPTY_TAIL + strlen(count + 2) + 1);
+    if (size <= room) return size;
+    count[0] = 0;
+    count[1] = 0;
+    return ENV_EMPTY_TAIL;
+}
+
 uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_room) {
     uint16_t length = work->area.length;
-    if (length) work->copy = static_cast<char *>(malloc(length)); // else still null
+    if (length) work->copy = static_cast<char *>(malloc(length + ENV_EMPTY_TAIL)); // else null
     if (!work->copy) env_give_up(work, no_room);
     memory.copy_from_dos(memory.context, work->area.segment, 0, length, work->copy);
     int32_t end = env_strings_end(work->copy, length); // [-1, length - 1]

@@ -76,12 +76,24 @@ int32_t env_strings_end(const char *bytes, uint16_t length);
 // The offset of the string after the one at `at` (past its NUL).
 uint16_t env_next_string(const char *bytes, uint16_t at);
 
+// After the closing empty string DOS stores a count word and that many
+// strings, the program's name (a COMMAND /C child's block and 4DOS's carry
+// one); FreeCOM trusts the count when it next changes the block, so the tail
+// moves whole with the end of the strings, and stale bytes never pass for a
+// count. The tail begins at end + 1; its size, when the count is 0 or 1 and
+// all of it lies inside the block. Otherwise the copy's count becomes 0 (the
+// copy has room for it past the block) and the size is 2.
+uint16_t env_tail(char *copy, uint16_t length, uint16_t end);
+
+// The bytes of a tail that holds only its count word.
+constexpr uint16_t ENV_EMPTY_TAIL = 2;
+
 // Takes work->entry, name "=" value, from the heap; out of memory gives up.
 void take_env_entry(EnvWork *work, const char *name, const char *value);
 
-// Copies the block at work->area into work->copy and returns the offset of
-// its closing empty string. No room for the copy (a length of 0 included)
-// gives up with `no_room`; strings that do not end inside it as damaged.
+// Copies the block at work->area into work->copy, with ENV_EMPTY_TAIL bytes
+// to spare, and returns the offset of its closing empty string. No room for the copy (a length of 0
+// included) gives up with `no_room`; strings that do not end inside it as damaged.
 uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_room);
 
 // Whether the area may be edited as an environment: it must not lie at
@@ -94,7 +106,8 @@ bool env_area_is_writable(const DosMemory &memory, EnvArea area, uint16_t psp);
 
 // The block of the interpreter that started the program: the multiplex
 // query, then the parent PSP, the DOS version rule and the owner check. A
-// block that would cover the parent's or the program's PSP is not found.
+// program that names itself as its parent, and a block that would cover the
+// parent's or the program's PSP, find nothing.
 bool locate_parent_env(const DosMemory &memory, EnvArea *area);
 
 // Copies the block at work->area into the working copy and returns the offset
@@ -108,8 +121,8 @@ uint16_t read_env_block(const DosMemory &memory, EnvWork *work);
 uint16_t find_env_entry(const char *copy, uint16_t end, const char *name, uint16_t *size);
 
 // Puts work->entry in place of the `size` bytes at `at` (after the last string
-// when `size` is 0) and writes the strings and two zero bytes from offset 0;
-// status 4, with nothing written, when they would not leave a byte free.
+// when `size` is 0) and writes the strings, the closing empty string and the
+// tail from offset 0; status 4, with nothing written, when they do not fit.
 void write_env_block(const DosMemory &memory, EnvWork *work, uint16_t end, uint16_t at,
                      uint16_t size);
 
@@ -117,9 +130,9 @@ void write_env_block(const DosMemory &memory, EnvWork *work, uint16_t end, uint1
 
 // The root interpreter's block: the walk over saved Ctrl-Break segments,
 // then the block its PSP records, or without one the upward scan for its 'M'
-// paragraph. False when the walk does not end, the recorded block's MCB is
-// not the root's, the scan finds nothing, or the block would cover a PSP of
-// the walk.
+// paragraph. False when the walk does not end or ends at the program itself,
+// the recorded block's MCB is not the root's, the scan finds nothing, or the
+// block would cover a PSP of the walk.
 bool locate_root_env(const DosMemory &memory, EnvArea *area);
 
 // The offset of the first string of the block copy whose first `key_length`
@@ -127,14 +140,15 @@ bool locate_root_env(const DosMemory &memory, EnvArea *area);
 // (env_strings_end).
 int32_t find_env_string(const char *block, uint16_t length, const char *key, uint16_t key_length);
 
-// Takes the first string of the block copy that begins with the key out of
-// it: the strings after it move down and the freed bytes at the end become
-// zeros. Returns the bytes taken out (its NUL included), or 0 when no string
-// begins with the key and the copy is as it was.
-uint16_t remove_env_entry(char *copy, uint16_t length, const char *key, uint16_t key_length);
+// Takes the first string of the copy that begins with the key out of the
+// `used` bytes of its strings, closing empty string and tail: the bytes after
+// it move down, and the bytes it frees at the end of the used ones keep what
+// they held. Returns the bytes taken out (its NUL included), or 0 when no
+// string begins with the key and the copy is as it was.
+uint16_t remove_env_entry(char *copy, uint16_t used, const char *key, uint16_t key_length);
 
 // Takes the working copy, removes the old entry of the name and appends
-// work->entry after the last string; 0, or status 9 (key too long), 6
-// (damaged), 1 (no memory) or 7 (no room after the removal, which is
-// written all the same).
+// work->entry after the last string, the tail after it and zeros in the
+// free space; 0, or status 9 (key too long), 6 (damaged), 1 (no memory) or 7
+// (no room after the removal, which is written all the same).
 int16_t put_env_entry(const DosMemory &memory, EnvWork *work);

@@ -20,8 +20,10 @@ bool locate_parent_env(const DosMemory &memory, EnvArea *area) {
     bool answered = answer.ax == MULTIPLEX_SHELL_PRESENT && answer.cx == parent;
     if (env == 0 && !answered && dos_version_3_20_or_older(memory.get_dos_version(memory.context)))
         env = block_after(memory, parent);
-    // An env of 0 is checked like any other: its MCB is read at FFFFh.
-    if (block_owner(memory, env) != parent) return false;
+    // An env of 0 is checked like any other: its MCB is read at FFFFh. A
+    // program that is its own parent would find its own copy, which
+    // vanishes when it ends.
+    if (parent == own || block_owner(memory, env) != parent) return false;
     *area = {env, block_length(memory, env)};
     return env_area_is_writable(memory, *area, parent) && env_area_is_writable(memory, *area, own);
 }
@@ -60,23 +62,23 @@ uint16_t find_env_entry(const char *copy, uint16_t end, const char *name, uint16
 
 void write_env_block(const DosMemory &memory, EnvWork *work, uint16_t end, uint16_t at,
                      uint16_t size) {
-    // The strings of the new block. 32 bits, so that a long value cannot wrap
+    uint16_t length = work->area.length;
+    // The strings, the closing empty string and the tail. [3, length + 2]
+    uint16_t used = static_cast<uint16_t>(end + 1 + env_tail(work->copy, length, end));
+    // The bytes of the new block. 32 bits, so that a long value cannot wrap
     // the sum past the check; the one empty string of an empty block counts
     // a byte there, as it always has.
-    uint32_t strings = end - size + work->entry_length + 1; // [1, 65535 + 2 * 65535]
-    if (strings + (end == 0) >= static_cast<uint16_t>(work->area.length - 2))
-        env_give_up(work, ENV_FAIL_OVERFLOW);
+    uint32_t block = used - size + work->entry_length + 1; // [3, 65537 + 2 * 65535 + 1]
+    if (block + (end == 0) > length) env_give_up(work, ENV_FAIL_OVERFLOW);
 
-    // The new block is made in the copy, which it fits with room to spare
-    // (strings + 2 < length), and written from offset 0 in one pass.
+    // The new block is made in the copy, which it fits, and written from
+    // offset 0 in one pass.
     uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
     char *slot = work->copy + at;
-    memmove(slot + entry_size, slot + size, end - at - size);
+    memmove(slot + entry_size, slot + size, used - at - size);
     memcpy(slot, work->entry, entry_size);
-    work->copy[strings] = 0;
-    work->copy[strings + 1] = 0;
-    memory.copy_to_dos(memory.context, work->copy, static_cast<uint16_t>(strings + 2),
-                       work->area.segment, 0);
+    memory.copy_to_dos(memory.context, work->copy, static_cast<uint16_t>(block), work->area.segment,
+                       0);
 }
 
 int16_t parent_env_set(const DosMemory &memory, const char *name, const char *value) {

@@ -14,9 +14,12 @@ namespace {
 // Follows the saved Ctrl-Break segments from the program's own PSP to the
 // first PSP that names itself. A segment without a PSP signature inside a
 // block of another program stands for that program (FreeCOM saves its own
-// code segment, which lies in its block); one that lies in no program's block
-// ends the walk at the PSP that named it (FreeCOM's root saves the kernel's).
-// With `area`, fails as soon as a PSP of the walk lies inside it.
+// code segment, which lies in its block, in upper memory when it is loaded
+// high); one that lies in no program's block ends the walk at the PSP that
+// named it (FreeCOM's root saves the kernel's). A walk that ends at the
+// program itself, or comes back to it (a cycle), has found no shell: its own
+// environment is a copy that vanishes when it ends. With `area`, fails as
+// soon as a PSP of the walk lies inside it.
 bool walk_to_root(const DosMemory &memory, const EnvArea *area, uint16_t *root) {
     uint16_t own = memory.current_psp(memory.context);
     uint16_t psp = own;
@@ -26,11 +29,11 @@ bool walk_to_root(const DosMemory &memory, const EnvArea *area, uint16_t *root) 
         // A segment that is no PSP stands for the program whose block holds it.
         if (!psp_has_signature(memory, next)) {
             next = chain_block_owner(memory, next);
-            if (next == 0 || next == own || !psp_has_signature(memory, next)) next = psp;
+            if (next == 0 || !psp_has_signature(memory, next)) next = psp;
         }
         if (next == psp) {
             *root = psp;
-            return true;
+            return psp != own;
         }
         psp = next;
     }
@@ -75,15 +78,12 @@ int32_t find_env_string(const char *block, uint16_t length, const char *key, uin
     return -1;
 }
 
-uint16_t remove_env_entry(char *copy, uint16_t length, const char *key, uint16_t key_length) {
-    int32_t found = find_env_string(copy, length, key, key_length); // [-1, length - 2]
+uint16_t remove_env_entry(char *copy, uint16_t used, const char *key, uint16_t key_length) {
+    int32_t found = find_env_string(copy, used, key, key_length); // [-1, used - 4]
     if (found < 0) return 0;
     uint16_t from = static_cast<uint16_t>(found);
     uint16_t size = static_cast<uint16_t>(strlen(copy + from) + 1);
-    // The freed bytes at the end become zeros rather than a second copy of
-    // whatever was moved down.
-    memmove(copy + from, copy + from + size, length - from - size);
-    memset(copy + length - size, 0, size);
+    memmove(copy + from, copy + from + size, used - from - size);
     return size;
 }
 
@@ -98,25 +98,34 @@ int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
     if (length == 0) env_give_up(work, ENV_FAIL_DAMAGED);
     uint16_t end = take_env_copy(memory, work, ENV_FAIL_OUT_OF_MEMORY); // [0, length - 1]
 
+    // The strings, the closing empty string and the tail, which moves down
+    // with the strings when the old entry comes out.
     char *copy = work->copy;
-    uint16_t removed = remove_env_entry(copy, length, entry, key_length);
+    uint16_t tail = env_tail(copy, length, end);           // [2, length - end + 1]
+    uint16_t used = static_cast<uint16_t>(end + 1 + tail); // [3, length + 2]
+    uint16_t removed = remove_env_entry(copy, used, entry, key_length);
     end = static_cast<uint16_t>(end - removed);
+    used = static_cast<uint16_t>(used - removed);
     bool changed = removed != 0;
 
-    // Both sides are non-negative, so unsigned compares as signed.
-    bool fits = work->entry_length + 2 <= static_cast<uint32_t>(length - end);
+    // The entry and its NUL go where the closing empty string was. Both
+    // sides are non-negative, so unsigned compares as signed.
+    uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
+    uint32_t grown = used + work->entry_length + 1; // [4, 65537 + 2 * 65535 + 1]
+    bool fits = grown <= length;
     if (fits) {
-        // The entry with its NUL, then the closing empty string.
-        uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
+        memmove(copy + end + entry_size, copy + end, 1u + tail);
         memcpy(copy + end, entry, entry_size);
-        copy[end + entry_size] = 0;
-        copy[length - 2] = 0;
-        copy[length - 1] = 0;
+        used = static_cast<uint16_t>(grown);
         changed = true;
     }
     // The removal is written even when the entry does not fit; a block that
-    // stays as it was is not written at all.
-    if (changed) memory.copy_to_dos(memory.context, copy, length, work->area.segment, 0);
+    // stays as it was is not written at all. What is written is whole:
+    // zeros after the tail, so that no stale bytes stay in the free space.
+    if (changed) {
+        memset(copy + used, 0, length - used);
+        memory.copy_to_dos(memory.context, copy, length, work->area.segment, 0);
+    }
     if (!fits) env_give_up(work, ENV_FAIL_NO_SPACE);
     return 0;
 }

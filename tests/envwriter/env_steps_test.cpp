@@ -64,28 +64,34 @@ TEST(EnvStepsTest, FindEnvString) {
 }
 
 struct RemoveCase {
-    const char *block; // '|' for NUL; its length is the block's
+    const char *used; // '|' for NUL: the strings, the closing string and the tail
     const char *key;
-    const char *after;
+    const char *after; // the used bytes that are left
     uint16_t removed;
 };
 
 const RemoveCase remove_cases[] = {
-    {"A=1|NAME=x|B=2||~~", "NAME=", "A=1|B=2||~~|||||||", 7}, // freed bytes at the end are zeros
-    {"NAME=1|NAME=2||", "NAME=", "NAME=2|||||||||", 7},       // only the first of two
-    {"A=1|name=x||", "NAME=", "A=1|name=x||", 0},             // case-sensitive: untouched
-    {"A=1||NAME=x|", "NAME=", "A=1||NAME=x|", 0},             // free space is no string
+    {"A=1|NAME=x|B=2||~~", "NAME=", "A=1|B=2||~~", 7},
+    {"NAME=1|NAME=2||", "NAME=", "NAME=2||", 7},         // only the first of two
+    {"A=1|NAME=x||\x01|P|", "NAME=", "A=1||\x01|P|", 7}, // the tail moves with them
+    {"A=1|name=x||", "NAME=", "A=1|name=x||", 0},        // case-sensitive: untouched
+    {"A=1||NAME=x|", "NAME=", "A=1||NAME=x|", 0},        // free space is no string
 };
 
+// The bytes after the entry move down; the ones it frees at the end of the
+// used bytes are the caller's to clear, and nothing past them is touched.
 TEST(EnvStepsTest, RemoveEnvEntry) {
     for (const RemoveCase &c : remove_cases) {
-        SCOPED_TRACE(c.block);
-        std::string bytes = nul_text(c.block);
+        SCOPED_TRACE(c.used);
+        std::string used = nul_text(c.used);
+        std::string bytes = used + "##";
         std::string key = c.key;
-        EXPECT_EQ(remove_env_entry(bytes.data(), static_cast<uint16_t>(bytes.size()), key.c_str(),
+        EXPECT_EQ(remove_env_entry(bytes.data(), static_cast<uint16_t>(used.size()), key.c_str(),
                                    static_cast<uint16_t>(key.size())),
                   c.removed);
-        EXPECT_EQ(bytes, nul_text(c.after));
+        EXPECT_EQ(show_bytes(bytes.substr(0, used.size() - c.removed)),
+                  show_bytes(nul_text(c.after)));
+        EXPECT_EQ(bytes.substr(used.size()), "##");
     }
 }
 

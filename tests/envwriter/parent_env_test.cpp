@@ -24,50 +24,81 @@ struct BlockCase {
     char fill;
     std::string name;
     std::string value;
-    std::string written; // the strings from offset 0 and two zeros; the rest keeps its bytes
+    // the strings from offset 0, the closing empty string and the tail (the
+    // count word and what it counts); the rest keeps its bytes
+    std::string written;
     int16_t status = RETURNED;
     std::string message = "";
 };
 
 const std::string LONG_VALUE(65530, 'v');
+const char OVERFLOW[] = "Environment overflow - not modified\n";
 
+// With fill '~' the word after the closing empty string is 7E7Eh, no count:
+// it becomes 0, the last two bytes of "||||".
 const BlockCase block_cases[] = {
     // replacing
     {"replaces the entry where it stands", "PATH=C:\\DOS|NAME=old|TEMP=C:\\T||", 3, '~', "NAME",
-     "x", "PATH=C:\\DOS|NAME=x|TEMP=C:\\T|||"},
+     "x", "PATH=C:\\DOS|NAME=x|TEMP=C:\\T||||"},
     {"a longer value moves the later strings on", "A=1|NAME=o|B=2||", 2, '~', "NAME", "longer",
-     "A=1|NAME=longer|B=2|||"},
+     "A=1|NAME=longer|B=2||||"},
     {"only the first of two is replaced", "NAME=a|X=1|NAME=b||", 2, '~', "NAME", "c",
-     "NAME=c|X=1|NAME=b|||"},
+     "NAME=c|X=1|NAME=b||||"},
     {"the key is upper-cased, the entry keeps the name as passed", "A=1|NAME=old||", 2, '~', "name",
-     "v", "A=1|name=v|||"},
+     "v", "A=1|name=v||||"},
     // appending
     {"without an entry of the name it follows the last string", "PATH=C:\\DOS||", 2, '~', "NAME",
-     "0605", "PATH=C:\\DOS|NAME=0605|||"},
+     "0605", "PATH=C:\\DOS|NAME=0605||||"},
     {"a lower-case entry is not matched and stays", "name=x||", 2, '~', "NAME", "1",
-     "name=x|NAME=1|||"},
+     "name=x|NAME=1||||"},
     {"longer names are not matched", "NAMEX=1|NAME2=2||", 2, '~', "NAME", "v",
-     "NAMEX=1|NAME2=2|NAME=v|||"},
-    {"an entry without = is not matched", "NAME|A=1||", 2, '~', "NAME", "v", "NAME|A=1|NAME=v|||"},
-    {"an empty value keeps the variable", "A=1||", 2, '~', "NAME", "", "A=1|NAME=|||"},
+     "NAMEX=1|NAME2=2|NAME=v||||"},
+    {"an entry without = is not matched", "NAME|A=1||", 2, '~', "NAME", "v", "NAME|A=1|NAME=v||||"},
+    {"an empty value keeps the variable", "A=1||", 2, '~', "NAME", "", "A=1|NAME=||||"},
     // empty blocks
-    {"an empty block gets the entry at offset 0", "", 1, 0, "NAME", "v", "NAME=v|||"},
+    {"an empty block gets the entry at offset 0", "", 1, 0, "NAME", "v", "NAME=v||||"},
     {"free space after an empty first string is not taken for strings", "|OLD=1||", 2, '~', "NAME",
-     "v", "NAME=v|||"},
-    // capacity: the strings' bytes with their NULs must stay below L - 2
-    {"T = L - 3 is written, one byte stays free", "X=123456789||", 2, '~', "NAME", "ABCDEFGHIJK",
-     "X=123456789|NAME=ABCDEFGHIJK|||"},
-    {"T = L - 2 is refused", "X=123456789||", 2, '~', "NAME", "ABCDEFGHIJKL", "", 4,
-     "Environment overflow - not modified\n"},
-    {"an empty block's empty string counts one byte: T = L - 3", "", 1, 0, "NAME", "ABCDEF",
-     "NAME=ABCDEF|||"},
-    {"an empty block's empty string counts one byte: T = L - 2", "", 1, 0, "NAME", "ABCDEFG", "", 4,
-     "Environment overflow - not modified\n"},
+     "v", "NAME=v||||"},
+    // the tail: a count of 0 or 1 and the name it counts move with the end of
+    // the strings; anything else becomes a count of 0
+    {"a program name moves down with a shorter value", "A=1|NAME=old||\x01|C:\\P.COM|", 3, '~',
+     "NAME", "x", "A=1|NAME=x||\x01|C:\\P.COM|"},
+    {"a program name moves up with a longer value", "A=1|NAME=o||\x01|C:\\P.COM|", 3, '~', "NAME",
+     "longer", "A=1|NAME=longer||\x01|C:\\P.COM|"},
+    {"a new entry goes before the closing string and the name", "A=1||\x01|4DOS|", 2, '~', "NAME",
+     "v", "A=1|NAME=v||\x01|4DOS|"},
+    {"an empty program name is a name", "A=1||\x01||", 2, '~', "NAME", "v", "A=1|NAME=v||\x01||"},
+    // regression: FreeCOM 0.84 moved 64 KB on the next SET after a stale
+    // byte had become the high byte of the count
+    {"a count of 0 before stale bytes (FreeCOM 0.84's)",
+     "COMSPEC=A:\\COMMAND.COM||||\xFD\xFF\xFF\xB0 \xAA\xFE\xC9", 3, '\xFE', "V", "0229",
+     "COMSPEC=A:\\COMMAND.COM|V=0229||||"},
+    {"stale FEh bytes after the closing string", "A=1||", 2, '\xFE', "NAME", "v", "A=1|NAME=v||||"},
+    {"a count of 2 becomes 0", "A=1||\x02|X|Y|", 2, '~', "NAME", "v", "A=1|NAME=v||||"},
+    {"a count with a high byte becomes 0", "A=1||\x01\x01X|", 2, '~', "NAME", "v",
+     "A=1|NAME=v||||"},
+    {"a name that runs past the block becomes a count of 0", "A=1||\x01|", 2, 'N', "NAME", "v",
+     "A=1|NAME=v||||"},
+    {"a count word cut off by the block's end becomes 0", "A=123456789012||", 1, '~', "A", "1",
+     "A=1||||"},
+    // capacity: the strings, the closing empty string and the tail fill the
+    // block at most
+    {"the strings and a count of 0 fill the block exactly", "X=123456789||", 2, '~', "NAME",
+     "ABCDEFGHIJK", "X=123456789|NAME=ABCDEFGHIJK||||"},
+    {"one byte more is refused", "X=123456789||", 2, '~', "NAME", "ABCDEFGHIJKL", "", 4, OVERFLOW},
+    {"the strings and a program name fill the block exactly", "X=1||\x01|P.COM|", 2, '~', "NAME",
+     "ABCDEFGHIJKLM", "X=1|NAME=ABCDEFGHIJKLM||\x01|P.COM|"},
+    {"the program name counts: one byte more is refused", "X=1||\x01|P.COM|", 2, '~', "NAME",
+     "ABCDEFGHIJKLMN", "", 4, OVERFLOW},
+    {"an empty block's empty string counts one byte: one byte stays free", "", 1, 0, "NAME",
+     "ABCDEF", "NAME=ABCDEF||||"},
+    {"an empty block's empty string counts one byte: refused at an exact fit", "", 1, 0, "NAME",
+     "ABCDEFG", "", 4, OVERFLOW},
     {"a replacement is measured with the new value", "A=1|NAME=o||", 2, '~', "NAME",
-     "ABCDEFGHIJKLMNOPQRST", "", 4, "Environment overflow - not modified\n"},
+     "ABCDEFGHIJKLMNOPQRST", "", 4, OVERFLOW},
     // regression: a 16-bit sum wrapped past the check and wrote beyond the block
     {"a value near 64 KB cannot wrap the sum", "A=1||", 2, '~', "NAME", LONG_VALUE, "", 4,
-     "Environment overflow - not modified\n"},
+     OVERFLOW},
     // blocks that cannot be read
     {"a string running to the end of the block", "A=1|BBBB", 1, '~', "NAME", "v", "", 6,
      "Environment block damaged - not modified\n"},
@@ -172,13 +203,54 @@ TEST(ParentEnvTest, LocationCases) {
         } else {
             std::string before = c.updated == "ROOT_ENV" ? root_before : shell_before;
             std::string first = c.updated == "ROOT_ENV" ? "B=2|" : "A=1|";
-            expect_stored(run, f.bytes(c.updated), overlay(before, nul_text(first + "NAME=v|||")));
+            expect_stored(run, f.bytes(c.updated), overlay(before, nul_text(first + "NAME=v||||")));
             EXPECT_EQ(f.writes_outside(c.updated), "");
         }
         EXPECT_EQ(f.bytes(f.segment("SHELL"), 0, 0x100), psp_before);
         if (c.updated != "ROOT_ENV") {
             EXPECT_EQ(f.bytes("ROOT_ENV"), root_before);
         }
+    }
+}
+
+// Blocks the update never takes, whatever their owner says: each row once
+// reached the write.
+struct RefusedCase {
+    const char *what;
+    void (*arrange)(Situation &s);
+    void (*poke)(ImageFixture &f); // after the layout, or null
+};
+
+const RefusedCase refused_cases[] = {
+    {"the program is its own parent: its own copy vanishes when it ends",
+     [](Situation &s) {
+         BlockSpec &korvel = s.blocks[block_index(s, "KORVEL")];
+         korvel.links.parent = "";
+         korvel.links.env = "KORVEL_ENV";
+         s.blocks.insert(s.blocks.begin() + block_index(s, "KORVEL") + 1,
+                         environment("KORVEL_ENV", "KORVEL", 2, "A=1||"));
+         s.blocks.back().paragraphs -= 3;
+     },
+     nullptr},
+    {"a block whose size covers the program's PSP", [](Situation &) {},
+     [](ImageFixture &f) { f.poke_word(f.mcb("SHELL_ENV"), MCB_SIZE, 0x40); }},
+    {"a block that begins with a PSP signature", [](Situation &) {},
+     [](ImageFixture &f) { f.poke_word(f.segment("SHELL_ENV"), 0, PSP_SIGNATURE); }},
+};
+
+TEST(ParentEnvTest, RefusedBlocks) {
+    for (const RefusedCase &c : refused_cases) {
+        SCOPED_TRACE(c.what);
+        Situation s = nested_shells("A=1||", 2, "B=2||", 2);
+        c.arrange(s);
+        ImageFixture f(s);
+        if (c.poke) c.poke(f);
+        f.forget_writes();
+
+        WriterRun run = run_writer([&] { return parent_env_set(f.memory(), "NAME", "v"); });
+
+        expect_ended(run, 2, "Cannot locate environment\n");
+        EXPECT_EQ(f.writes(), std::vector<uint32_t>{});
     }
 }
 
@@ -212,15 +284,15 @@ TEST(ParentEnvTest, ThreeCallsPlaceTheirEntriesInOrder) {
         const char *value;
         const char *strings;
     } calls[] = {
-        {"TODAYF", "NEWER", "PATH=C:\\DOS|TODAYF=NEWER|||"},
-        {"TODAY", "910603", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|||"},
-        {"TODAY2", "910610", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|TODAY2=910610|||"},
+        {"TODAYF", "NEWER", "PATH=C:\\DOS|TODAYF=NEWER||||"},
+        {"TODAY", "910603", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603||||"},
+        {"TODAY2", "910610", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|TODAY2=910610||||"},
     };
     for (const auto &call : calls) {
         SCOPED_TRACE(call.name);
         WriterRun run =
             run_writer([&] { return parent_env_set(f.memory(), call.name, call.value); });
-        // each call writes over the one before; bytes past the strings stay
+        // each call writes over the one before; bytes past the tail stay
         expect_stored(run, f.bytes("SHELL_ENV"), overlay(before, nul_text(call.strings)));
     }
     EXPECT_EQ(f.writes_outside("SHELL_ENV"), "");
@@ -247,7 +319,7 @@ TEST(ParentEnvTest, AllocationFailures) {
             seen = mallocs_seen();
             return result;
         });
-        expect_stored(run, f.bytes("SHELL_ENV"), overlay(before, nul_text("A=1|NAME=v|||")));
+        expect_stored(run, f.bytes("SHELL_ENV"), overlay(before, nul_text("A=1|NAME=v||||")));
         EXPECT_EQ(seen, 2) << "one per row of the table";
     }
     for (long i = 0; i < 2; ++i) {

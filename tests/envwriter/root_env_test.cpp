@@ -33,34 +33,57 @@ struct BlockCase {
     std::string message = "";
 };
 
-// The removal moves the later bytes down and zeros the bytes it frees at the
-// end; the entry goes at the closing NUL; the last two bytes become 0.
+// The removal moves the later bytes, the tail included, down; the entry goes
+// at the closing NUL, the closing NUL and the tail after it; zeros fill the
+// rest of the block. With fill '~' the word after the closing empty string is
+// 7E7Eh, no count: it becomes 0.
 const BlockCase block_cases[] = {
     // removing and appending
     {"an existing entry moves to the end", "A=1|NAME=old|B=2||", 2, '~', "NAME", "new",
-     "A=1|B=2|NAME=new||~~~~~|||||||||"},
-    {"without a match the entry is appended, the last two bytes zeroed", "A=1|B=2||", 2, '~',
-     "NAME", "v", "A=1|B=2|NAME=v||~~~~~~~~~~~~~~||"},
+     "A=1|B=2|NAME=new|" + std::string(15, '|')},
+    {"without a match the entry is appended, the free space zeroed", "A=1|B=2||", 2, '~', "NAME",
+     "v", "A=1|B=2|NAME=v|" + std::string(17, '|')},
     {"of two entries only the first is removed", "NAME=a|X=1|NAME=b||", 2, '~', "NAME", "c",
-     "X=1|NAME=b|NAME=c||~~~~~~|||||||"},
+     "X=1|NAME=b|NAME=c|" + std::string(14, '|')},
     {"a lower-case entry is not matched and stays", "name=x||", 2, '~', "NAME", "1",
-     "name=x|NAME=1||~~~~~~~~~~~~~~~||"},
+     "name=x|NAME=1|" + std::string(18, '|')},
     {"the key keeps the case of the name", "NAME=x||", 2, '~', "name", "1",
-     "NAME=x|name=1||~~~~~~~~~~~~~~~||"},
+     "NAME=x|name=1|" + std::string(18, '|')},
     {"a name holding = gives the key up to its first =", "A=1|C=2||", 2, '~', "A=B", "V",
-     "C=2|A=B=V||~~~~~~~~~~~~~~~~~||||"},
+     "C=2|A=B=V|" + std::string(22, '|')},
     {"an empty value keeps the variable", "NAME=old|A=1||", 2, '~', "NAME", "",
-     "A=1|NAME=||~~~~~~~~~~~~|||||||||"},
+     "A=1|NAME=|" + std::string(22, '|')},
     {"an empty block gets the entry at offset 0", "", 1, 0, "NAME", "v", "NAME=v||||||||||"},
-    // space: the entry and two NULs from the closing NUL E up to L
-    {"entry + 2 = L - E fits exactly", "X=1234567||", 2, '~', "NAME", "ABCDEFGHIJKLMNO",
-     "X=1234567|NAME=ABCDEFGHIJKLMNO||"},
+    // the tail: a count of 0 or 1 and the name it counts move with the end of
+    // the strings; anything else becomes a count of 0
+    {"a program name moves down with the removal and up with the entry",
+     "A=1|NAME=old|B=2||\x01|C:\\P.COM|", 3, '~', "NAME", "new",
+     "A=1|B=2|NAME=new||\x01|C:\\P.COM|" + std::string(19, '|')},
+    {"a new entry goes before the closing string and the name", "A=1||\x01|4DOS|", 2, '~', "NAME",
+     "v", "A=1|NAME=v||\x01|4DOS|" + std::string(13, '|')},
+    // regression: FreeCOM 0.84 moved 64 KB on the next SET after a stale
+    // byte had become the high byte of the count
+    {"a count of 0 before stale bytes (FreeCOM 0.84's)",
+     "COMSPEC=A:\\COMMAND.COM||||\xFD\xFF\xFF\xB0 \xAA\xFE\xC9", 3, '\xFE', "V", "0229",
+     "COMSPEC=A:\\COMMAND.COM|V=0229|" + std::string(18, '|')},
+    {"a count of 2 becomes 0", "A=1||\x02|X|Y|", 2, '~', "NAME", "v",
+     "A=1|NAME=v|" + std::string(21, '|')},
+    {"a name that runs past the block becomes a count of 0", "A=1||\x01|", 2, 'N', "NAME", "v",
+     "A=1|NAME=v|" + std::string(21, '|')},
+    // space: the entry and its NUL, the closing NUL and the tail, from the
+    // closing NUL E up to L
+    {"entry + 4 = L - E fits exactly", "X=1234567||", 2, '~', "NAME", "ABCDEFGHIJKLM",
+     "X=1234567|NAME=ABCDEFGHIJKLM||||"},
     {"one byte short: the old entry is gone all the same", "NAME=o|X=1234567||", 2, '~', "NAME",
-     "ABCDEFGHIJKLMNOP", "X=1234567||~~~~~~~~~~~~~~|||||||", 7, NO_SPACE},
-    {"one byte short without an old entry: nothing written", "", 1, 0, "NAME", "ABCDEFGHIJ",
+     "ABCDEFGHIJKLMN", "X=1234567|" + std::string(22, '|'), 7, NO_SPACE},
+    {"one byte short without an old entry: nothing written", "", 1, 0, "NAME", "ABCDEFGH",
      "||||||||||||||||", 7, NO_SPACE},
-    {"an empty block fits entry + 2 = L exactly", "", 1, 0, "NAME", "ABCDEFGHI",
-     "NAME=ABCDEFGHI||"},
+    {"an empty block fits entry + 4 = L exactly", "", 1, 0, "NAME", "ABCDEFG", "NAME=ABCDEFG||||"},
+    {"the program name counts: an exact fit", "X=1||\x01|P.COM|", 2, '~', "NAME", "ABCDEFGHIJKLM",
+     "X=1|NAME=ABCDEFGHIJKLM||\x01|P.COM|"},
+    {"the program name counts: one byte short, the removal moves it down",
+     "NAME=o|X=1||\x01|P.COM|", 2, '~', "NAME", "ABCDEFGHIJKLMNOPQRS",
+     "X=1||\x01|P.COM|" + std::string(19, '|'), 7, NO_SPACE},
     // blocks that cannot be read
     {"a string running to the end of the block", "A=1|BBBB", 1, '~', "NAME", "v",
      "A=1|BBBB~~~~~~~~", 6, DAMAGED},
@@ -106,6 +129,18 @@ struct LocationCase {
 
 void none(Situation &) {}
 
+// KORVEL's own break segment, with its own environment block after it (the
+// copy DOS made for it) and the free memory FREE after that.
+void korvel_breaks_to(Situation &s, const char *segment) {
+    BlockSpec &korvel = s.blocks[block_index(s, "KORVEL")];
+    korvel.links.breaks_to = segment;
+    korvel.links.env = "KORVEL_ENV";
+    s.blocks.insert(s.blocks.begin() + block_index(s, "KORVEL") + 1,
+                    environment("KORVEL_ENV", "KORVEL", 2, "A=1||"));
+    s.blocks.back().paragraphs -= 3;
+    s.blocks.back().label = "FREE";
+}
+
 void no_recorded_block(Situation &s) {
     s.blocks[block_index(s, "ROOT")].links.env = "";
 }
@@ -121,14 +156,17 @@ const LocationCase location_cases[] = {
     {"break segments are followed, not parents",
      [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = ""; }, nullptr,
      "SHELL_ENV"},
-    {"the walk ends at the program itself",
-     [](Situation &s) {
-         s.blocks[block_index(s, "KORVEL")].links.breaks_to = "";
-         s.blocks.insert(s.blocks.begin() + block_index(s, "KORVEL") + 1,
-                         environment("KORVEL_ENV", "KORVEL", 2, "A=1||"));
-         s.blocks.back().paragraphs -= 3;
-     },
-     nullptr, "KORVEL_ENV"},
+    // the program's own block is a copy that vanishes when it ends
+    {"the walk ends at the program itself", [](Situation &s) { korvel_breaks_to(s, ""); }, nullptr,
+     ""},
+    {"the program's break segment lies below the chain",
+     [](Situation &s) { korvel_breaks_to(s, "0070h"); }, nullptr, ""},
+    {"the program's break segment lies in its own block",
+     [](Situation &s) { korvel_breaks_to(s, "KORVEL+10h"); }, nullptr, ""},
+    {"the program's break segment lies in a free block",
+     [](Situation &s) { korvel_breaks_to(s, "FREE"); }, nullptr, ""},
+    {"a shell whose break segment leads back to the program (a cycle)", none,
+     [](ImageFixture &f) { break_to_code_of(f, "SHELL", "KORVEL"); }, ""},
     // a break segment without a PSP signature
     {"one below the chain ends the walk at the root (FreeDOS's kernel)",
      [](Situation &s) { s.blocks[0].links.breaks_to = "0070h"; }, nullptr, "ROOT_ENV"},
@@ -148,6 +186,22 @@ const LocationCase location_cases[] = {
     {"one inside an environment block leads to its owner",
      [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = "ROOT_ENV"; }, nullptr,
      "ROOT_ENV"},
+    // regression: the walk went on to an owner that holds no PSP
+    {"one whose block's owner holds no PSP ends the walk at the PSP that named it",
+     [](Situation &s) {
+         // FAKE looks like a root that records FAKE_ENV, but without CD 20h
+         s.blocks.insert(s.blocks.begin() + block_index(s, "KORVEL") + 1,
+                         data_block("FAKE", "FAKE", 0x10));
+         s.blocks.insert(s.blocks.begin() + block_index(s, "FAKE") + 1,
+                         environment("FAKE_ENV", "FAKE", 2, "F=1||"));
+         s.blocks.back().paragraphs -= 0x14;
+         s.blocks[block_index(s, "SHELL")].links.breaks_to = "FAKE+1h";
+     },
+     [](ImageFixture &f) {
+         f.poke_word(f.segment("FAKE"), PSP_BREAK_SEGMENT, f.segment("FAKE"));
+         f.poke_word(f.segment("FAKE"), PSP_ENV_SEGMENT, f.segment("FAKE_ENV"));
+     },
+     "SHELL_ENV"},
     {"one inside the shell's own block names the shell",
      [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = "SHELL+10h"; }, nullptr,
      "SHELL_ENV"},
@@ -157,8 +211,6 @@ const LocationCase location_cases[] = {
          s.blocks.back().label = "FREE";
      },
      nullptr, "SHELL_ENV"},
-    {"one inside the program's own block ends the walk at the PSP that named it", none,
-     [](ImageFixture &f) { break_to_code_of(f, "SHELL", "KORVEL"); }, "SHELL_ENV"},
     {"one past the end of the chain ends the walk",
      [](Situation &s) { s.blocks[block_index(s, "SHELL")].links.breaks_to = "B000h"; }, nullptr,
      "SHELL_ENV"},
@@ -209,6 +261,8 @@ const LocationCase location_cases[] = {
      ""},
     {"a recorded block that is the root's own",
      [](Situation &s) { s.blocks[0].links.env = "ROOT"; }, nullptr, ""},
+    {"a recorded block that begins with a PSP signature", none,
+     [](ImageFixture &f) { f.poke_word(f.segment("ROOT_ENV"), 0, PSP_SIGNATURE); }, ""},
     // the upward scan, when the root records no block
     {"no recorded block: the first 'M' paragraph owned by the root wins", no_recorded_block,
      [](ImageFixture &f) {
@@ -286,6 +340,75 @@ TEST(RootEnvTest, LocationCases) {
     }
 }
 
+// FreeCOM loaded high: the root's PSP and its environment lie in upper
+// memory, and the programs it starts (low) save its code segment. While they
+// run, the upper memory blocks are off DOS's chain; the list of lists + 66h
+// names where they begin (DOS 5 and later, FreeDOS).
+struct HighCase {
+    const char *what;
+    DosVersion dos;
+    bool linked;      // the upper memory blocks linked into DOS's chain
+    bool upper_named; // the list of lists + 66h names them; else FFFFh
+    bool child;       // KORVEL runs in a COMMAND /C child, low
+    bool found;       // ROOT_ENV takes the entry; else status 8
+};
+
+const HighCase high_cases[] = {
+    {"unlinked, as while a program runs", {7, 10}, false, true, false, true},
+    {"linked, as under LH", {7, 10}, true, true, false, true},
+    {"from a COMMAND /C child", {7, 10}, false, true, true, true},
+    {"no upper memory named: no shell found", {7, 10}, false, false, false, false},
+    {"DOS 4.00 knows no upper memory", {4, 0}, false, true, false, false},
+    {"DOS 4.00, linked", {4, 0}, true, true, false, true},
+};
+
+Situation shell_loaded_high(const HighCase &c) {
+    Situation s;
+    s.dos = c.dos;
+    std::string shell = c.child ? "CHILD" : "ROOT";
+    if (c.child)
+        s.blocks.push_back(
+            program("CHILD", {.parent = "CHILD", .breaks_to = "ROOT+10h", .env = "CHILD_ENV"}));
+    if (c.child) s.blocks.push_back(environment("CHILD_ENV", "CHILD", 4, "C=1||"));
+    s.blocks.push_back(
+        program("KORVEL", {.parent = shell, .breaks_to = shell + "+10h", .paragraphs = 0x100}));
+    // conventional memory ends at 9FFEh
+    uint32_t used = s.first_mcb;
+    for (const BlockSpec &b : s.blocks)
+        used += 1u + b.paragraphs;
+    s.blocks.push_back(free_block(static_cast<uint16_t>(0x9FFF - used - 1)));
+    s.blocks.back().signature = c.linked ? MCB_SIGNATURE_MORE : MCB_SIGNATURE_LAST;
+    // upper memory: a system block over the video memory, then the shell
+    s.blocks.push_back(data_block("VIDEO", "0008h", 0x2000));
+    s.blocks.push_back(program("ROOT", {.breaks_to = "0070h", .env = "ROOT_ENV"}));
+    s.blocks.push_back(free_block(0x100));
+    s.blocks.push_back(environment("ROOT_ENV", "ROOT", 4, "PATH=.||"));
+    s.running = "KORVEL";
+    if (c.upper_named) s.upper_memory = "VIDEO";
+    return s;
+}
+
+TEST(RootEnvTest, ShellLoadedHigh) {
+    for (const HighCase &c : high_cases) {
+        SCOPED_TRACE(c.what);
+        ImageFixture f(shell_loaded_high(c));
+        ASSERT_EQ(f.mcb("VIDEO"), 0x9FFF);
+        std::string before = f.bytes("ROOT_ENV");
+
+        WriterRun run = run_writer([&] { return root_env_set(f.memory(), "NAME", "v"); });
+
+        if (c.found) {
+            std::string expected = nul_text("PATH=.|NAME=v||||");
+            expected.resize(f.length("ROOT_ENV"), '\0');
+            expect_stored(run, f.bytes("ROOT_ENV"), expected);
+            EXPECT_EQ(f.writes_outside("ROOT_ENV"), "");
+        } else {
+            expect_ended(run, 8, NO_ROOT);
+            EXPECT_EQ(f.writes(), std::vector<uint32_t>{});
+        }
+    }
+}
+
 // The key buffer holds 254 name bytes; what counts is the name up to its
 // first "=", the part that goes into the key.
 TEST(RootEnvTest, NameLengthLimit) {
@@ -315,34 +438,30 @@ TEST(RootEnvTest, NameLengthLimit) {
 
 // Each call finds the block as the calls before it left it.
 TEST(RootEnvTest, ThreeCallsThenAReplacement) {
-    ImageFixture f(nested_shells(SHELL_TEXT, 2, "PATH=C:\\DOS||", 4, '~'));
-    std::string before = f.bytes("ROOT_ENV");
-    // (name, value, the strings after the call): a new name is appended with
-    // its closing NUL, the block's last two bytes become zeros, and the bytes
-    // between stay as they were
+    ImageFixture f(nested_shells(SHELL_TEXT, 2, "PATH=C:\\DOS||\x01|C:\\P.COM|", 4, '~'));
+    // (name, value, the block after the call, up to zeros to its end): a new
+    // name goes after the last string, the program name after the closing
+    // NUL moves up with it
     const struct {
         const char *name;
         const char *value;
-        const char *strings;
-    } appends[] = {
-        {"TODAYF", "NEWER", "PATH=C:\\DOS|TODAYF=NEWER||"},
-        {"TODAY", "910603", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603||"},
-        {"TODAY2", "910610", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|TODAY2=910610||"},
+        const char *block;
+    } calls[] = {
+        {"TODAYF", "NEWER", "PATH=C:\\DOS|TODAYF=NEWER||\x01|C:\\P.COM|"},
+        {"TODAY", "910603", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603||\x01|C:\\P.COM|"},
+        {"TODAY2", "910610",
+         "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|TODAY2=910610||\x01|C:\\P.COM|"},
+        // a replacement moves the entry to the end
+        {"TODAY", "910604",
+         "PATH=C:\\DOS|TODAYF=NEWER|TODAY2=910610|TODAY=910604||\x01|C:\\P.COM|"},
     };
-    for (const auto &call : appends) {
+    for (const auto &call : calls) {
         SCOPED_TRACE(call.name);
         WriterRun run = run_writer([&] { return root_env_set(f.memory(), call.name, call.value); });
-        std::string expected = overlay(before, nul_text(call.strings));
-        expected.replace(expected.size() - 2, 2, 2, '\0');
+        std::string expected = nul_text(call.block);
+        expected.resize(f.length("ROOT_ENV"), '\0');
         expect_stored(run, f.bytes("ROOT_ENV"), expected);
     }
-    EXPECT_EQ(show_bytes(f.bytes("ROOT_ENV")),
-              "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|TODAY2=910610||~~~~~~~~~||");
-    // a replacement moves the entry to the end and clears what lies behind it
-    WriterRun run = run_writer([&] { return root_env_set(f.memory(), "TODAY", "910604"); });
-    expect_stored(run, f.bytes("ROOT_ENV"),
-                  nul_text("PATH=C:\\DOS|TODAYF=NEWER|TODAY2=910610|TODAY=910604||") +
-                      std::string(11, '\0'));
     EXPECT_EQ(f.writes_outside("ROOT_ENV"), "");
 }
 
