@@ -23,7 +23,9 @@ namespace {
 struct EnvFacts {
     uint16_t segment;
     uint16_t length;
-    const char *strings; // each ended by '|'
+    const char *strings;      // each ended by '|'
+    uint16_t tail_count;      // the word after the closing string
+    const char *tail_program; // the name after a count of 1
 };
 
 struct LayoutFacts {
@@ -34,6 +36,8 @@ struct LayoutFacts {
     uint16_t list_segment; // the list of lists (function 52h)
     uint16_t list_offset;
     uint16_t first_mcb;
+    uint16_t first_upper_mcb; // the word at the list of lists + 66h; FFFFh: none
+    bool upper_mcb_kept;      // whether the image keeps that word (else it holds 0)
     uint16_t root_psp;
     EnvFacts root_env;
     uint16_t parent_psp;
@@ -75,6 +79,7 @@ class LayoutImage {
         image_.version = facts.dos;
         image_.multiplex = facts.multiplex;
         image_.first_mcb = facts.first_mcb;
+        image_.first_upper_mcb = facts.first_upper_mcb;
     }
     ~LayoutImage() { memory_image_close(&image_); }
     LayoutImage(const LayoutImage &) = delete;
