@@ -169,6 +169,36 @@ std::string root_update(std::string block, std::vector<std::string> strings,
     return block;
 }
 
+// The count word and, after a count of 1, the name with its NUL: the bytes
+// that follow the closing string as the measurement found them.
+std::string measured_tail(const EnvFacts &env) {
+    std::string tail = {static_cast<char>(env.tail_count & 0xFF),
+                        static_cast<char>(env.tail_count >> 8)};
+    if (env.tail_count == 1) tail += std::string(env.tail_program) + '\0';
+    return tail;
+}
+
+// The MCBs of a chain of the image from `mcb` up to its 'Z', walked here by
+// the signatures and sizes alone.
+std::vector<uint16_t> chain_from(const MemoryImage &m, uint16_t mcb) {
+    std::vector<uint16_t> chain;
+    while (mcb != NO_UPPER_MEMORY) {
+        uint8_t signature = memory_image_peek(&m, mcb, MCB_SIGNATURE);
+        if (signature != MCB_SIGNATURE_MORE && signature != MCB_SIGNATURE_LAST) break;
+        chain.push_back(mcb);
+        uint32_t next = mcb + memory_image_peek_word(&m, mcb, MCB_SIZE) + 1u;
+        if (signature == MCB_SIGNATURE_LAST || next > 0xFFFF) break;
+        mcb = static_cast<uint16_t>(next);
+    }
+    return chain;
+}
+
+bool holds(const std::vector<uint16_t> &chain, uint16_t mcb) {
+    for (uint16_t m : chain)
+        if (m == mcb) return true;
+    return false;
+}
+
 TEST(RealLayoutsTest, TheFactsMatchTheImages) {
     for (const LayoutFacts &facts : layouts) {
         SCOPED_TRACE(facts.name);
@@ -179,6 +209,25 @@ TEST(RealLayoutsTest, TheFactsMatchTheImages) {
         // real memory's query reads it.
         EXPECT_EQ(memory_image_peek_word(&m, facts.list_segment, facts.list_offset - 2),
                   facts.first_mcb);
+        // So does the word at + 66h the first MCB of upper memory, where the
+        // image keeps it; elsewhere the image holds 0 there and the row none.
+        uint16_t upper_word = memory_image_peek_word(
+            &m, facts.list_segment, static_cast<uint16_t>(facts.list_offset + 0x66));
+        if (facts.upper_mcb_kept) {
+            EXPECT_EQ(upper_word, facts.first_upper_mcb);
+        } else {
+            EXPECT_EQ(upper_word, 0);
+            EXPECT_EQ(facts.first_upper_mcb, NO_UPPER_MEMORY);
+        }
+        // The program's, the parent's and the root's blocks lie on DOS's
+        // chain or on upper memory's: a shell loaded high only on the latter
+        // while the upper memory blocks are not linked.
+        std::vector<uint16_t> chain = chain_from(m, facts.first_mcb);
+        std::vector<uint16_t> upper = chain_from(m, facts.first_upper_mcb);
+        for (uint16_t psp : {facts.program_psp, facts.parent_psp, facts.root_psp}) {
+            EXPECT_TRUE(holds(chain, mcb_of_block(psp)) || holds(upper, mcb_of_block(psp)))
+                << std::hex << psp;
+        }
         EXPECT_EQ(memory_image_peek_word(&m, facts.program_psp, PSP_PARENT), facts.parent_psp);
         EXPECT_EQ(memory_image_peek_word(&m, facts.root_psp, PSP_ENV_SEGMENT),
                   facts.root_env.segment);
@@ -187,7 +236,10 @@ TEST(RealLayoutsTest, TheFactsMatchTheImages) {
         for (const EnvFacts &env : {facts.root_env, facts.parent_env}) {
             DosMemory memory = image.memory();
             EXPECT_EQ(block_length(memory, env.segment), env.length);
-            std::string strings = joined(split_strings(env.strings)) + '\0';
+            // The strings, the closing empty string and the tail, all of it
+            // inside the block.
+            std::string strings = joined(split_strings(env.strings)) + '\0' + measured_tail(env);
+            EXPECT_LE(strings.size(), env.length);
             std::string bytes(strings.size(), '\0');
             for (size_t i = 0; i < strings.size(); ++i)
                 bytes[i] =
