@@ -128,45 +128,67 @@ std::string joined(const std::vector<std::string> &strings) {
     return bytes;
 }
 
-// The parent rule: the first entry of the name (upper-cased key) is replaced
-// where it stands, or the entry follows the last string; the strings are
-// written from offset 0 with two zero bytes after them, when they leave a
-// byte of the block free.
-std::string parent_update(const std::string &block, std::vector<std::string> strings,
-                          const std::string &entry, const std::string &key, bool *fits) {
+// What an update rule makes of a block: its bytes, the strings it then
+// holds and whether the entry went in.
+struct Update {
+    std::string block;
+    std::vector<std::string> strings;
+    bool fits;
+};
+
+// The tail a well-formed block keeps after the closing string at `end`: a
+// count word of 0, or of 1 and a name whose NUL lies inside the block. Any
+// other bytes there stand for a count of 0.
+std::string kept_tail(const std::string &block, size_t end) {
+    std::string none(2, '\0');
+    size_t count = end + 1;
+    if (count + 2 > block.size() || block[count] != 1 || block[count + 1] != 0) return none;
+    size_t nul = block.find('\0', count + 2);
+    return nul == std::string::npos ? none : block.substr(count, nul + 1 - count);
+}
+
+size_t first_of_key(const std::vector<std::string> &strings, const std::string &key) {
     size_t i = 0;
     while (i < strings.size() && strings[i].compare(0, key.size(), key) != 0)
         ++i;
-    if (i == strings.size())
-        strings.push_back(entry);
-    else
-        strings[i] = entry;
-    std::string written = joined(strings);
-    *fits = written.size() < block.size() - 2;
-    return *fits ? overlay(block, written + std::string(2, '\0')) : block;
+    return i;
 }
 
-// The root rule: the first entry of the name is taken out, the bytes after
-// it move down and zeros fill the end; the entry goes at the closing NUL with
-// two zero bytes, when they fit, and the block's last two bytes become 0.
-std::string root_update(std::string block, std::vector<std::string> strings,
-                        const std::string &entry, const std::string &key, bool *fits) {
-    size_t offset = 0;
-    for (size_t i = 0; i < strings.size(); offset += strings[i].size() + 1, ++i) {
-        if (strings[i].compare(0, key.size(), key) != 0) continue;
-        size_t size = strings[i].size() + 1;
-        block.erase(offset, size);
-        block.append(size, '\0');
-        strings.erase(strings.begin() + static_cast<long>(i));
-        break;
-    }
-    size_t end = joined(strings).size();
-    *fits = entry.size() + 2 <= block.size() - end;
-    if (!*fits) return block;
-    block.replace(end, entry.size() + 2, entry + std::string(2, '\0'));
-    block[block.size() - 1] = 0;
-    block[block.size() - 2] = 0;
-    return block;
+// The parent rule: the first entry of the name (upper-cased key) is replaced
+// where it stands, or the entry follows the last string; then the closing
+// empty string and the tail. Those bytes are written from offset 0 when they
+// fit the block (a block without strings wants one byte more); the rest of
+// the block keeps its bytes.
+Update parent_update(const std::string &block, const std::vector<std::string> &strings,
+                     const std::string &entry, const std::string &key) {
+    std::string tail = kept_tail(block, joined(strings).size());
+    std::vector<std::string> after = strings;
+    size_t i = first_of_key(after, key);
+    if (i == after.size())
+        after.push_back(entry);
+    else
+        after[i] = entry;
+    std::string written = joined(after) + '\0' + tail;
+    if (written.size() + (strings.empty() ? 1 : 0) > block.size()) return {block, strings, false};
+    return {overlay(block, written), after, true};
+}
+
+// The root rule: the first entry of the name comes out and all after it,
+// the tail too, moves down; the entry follows the last string when it fits
+// with its NUL, the closing empty string and the tail. When anything changed
+// the whole block is written, zeros after the tail.
+Update root_update(const std::string &block, std::vector<std::string> strings,
+                   const std::string &entry, const std::string &key) {
+    std::string tail = kept_tail(block, joined(strings).size());
+    size_t i = first_of_key(strings, key);
+    bool removed = i < strings.size();
+    if (removed) strings.erase(strings.begin() + static_cast<long>(i));
+    bool fits = joined(strings).size() + entry.size() + 1 + 1 + tail.size() <= block.size();
+    if (fits) strings.push_back(entry);
+    if (!removed && !fits) return {block, strings, false};
+    std::string written = joined(strings) + '\0' + tail;
+    written.resize(block.size(), '\0');
+    return {written, strings, fits};
 }
 
 // The count word and, after a count of 1, the name with its NUL: the bytes
@@ -271,11 +293,9 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             std::string before = image.all();
             uint32_t start = memory_image_address(env.segment, 0);
             std::string block = before.substr(start, env.length);
-            bool fits = false;
-            std::string expected = c.writer == Writer::parent
-                                       ? parent_update(block, strings, entry, key, &fits)
-                                       : root_update(block, strings, entry, key, &fits);
-            ASSERT_EQ(fits, c.status == RETURNED) << "the row's room";
+            Update expected = c.writer == Writer::parent ? parent_update(block, strings, entry, key)
+                                                         : root_update(block, strings, entry, key);
+            ASSERT_EQ(expected.fits, c.status == RETURNED) << "the row's room";
 
             DosMemory memory = image.memory();
             WriterRun run = run_writer([&] {
@@ -288,7 +308,7 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             else
                 expect_ended(run, c.status, c.message);
             std::string after = image.all();
-            EXPECT_EQ(show_bytes(after.substr(start, env.length)), show_bytes(expected));
+            EXPECT_EQ(show_bytes(after.substr(start, env.length)), show_bytes(expected.block));
             // Nothing else of the megabyte changed: PSPs, MCBs, the other
             // environments and every batch control block.
             EXPECT_EQ(after.substr(0, start), before.substr(0, start));
