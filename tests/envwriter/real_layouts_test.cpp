@@ -1,6 +1,7 @@
 // Both updates over memory images taken on real DOS machines (MS-DOS 4.00
 // and FreeDOS with their own shells and with 4DOS, AUTOEXEC.BAT, CALL,
-// COMMAND /C and the prompt; see tests/dosmem/layouts). The program runs
+// COMMAND /C and the prompt, FreeCOM or the program loaded into upper memory;
+// see tests/dosmem/layouts). The program runs
 // where the measuring program ran. ENVtype 1 must land in the block at the
 // parent's PSP:2Ch, ENVtype 2 in the block at the root shell's PSP:2Ch; every
 // other byte of the megabyte, batch control blocks above all, stays as it was.
@@ -99,26 +100,40 @@ class LayoutImage {
 
 enum class Writer { parent, root };
 
+// A row's value: the date, or 'V's that fill the block's room exactly or go
+// one byte past it, whatever room each image's block has.
+enum class Value { date, exact_fit, one_past };
+
 struct UpdateCase {
     const char *what;
     Writer writer;
     const char *name;
-    uint16_t value_length; // 0: "0229"; else this many 'V', past any room
+    Value value;
     int16_t status;
     std::string message;
 };
 
 const UpdateCase update_cases[] = {
-    {"ENVtype 1, a new variable", Writer::parent, "KORVEL", 0, RETURNED, ""},
-    {"ENVtype 1, a variable the block holds", Writer::parent, "COMSPEC", 0, RETURNED, ""},
-    {"ENVtype 1, the block too full", Writer::parent, "KORVEL", 600, 4,
+    {"ENVtype 1, a new variable", Writer::parent, "KORVEL", Value::date, RETURNED, ""},
+    {"ENVtype 1, a variable the block holds", Writer::parent, "COMSPEC", Value::date, RETURNED, ""},
+    {"ENVtype 1, a new variable that fills the block exactly", Writer::parent, "KORVEL",
+     Value::exact_fit, RETURNED, ""},
+    {"ENVtype 1, the block too full by one byte", Writer::parent, "KORVEL", Value::one_past, 4,
      "Environment overflow - not modified\n"},
-    {"ENVtype 2, a new variable", Writer::root, "KORVEL", 0, RETURNED, ""},
-    {"ENVtype 2, a variable the block holds", Writer::root, "COMSPEC", 0, RETURNED, ""},
-    {"ENVtype 2, the block too full", Writer::root, "KORVEL", 600, 7,
+    {"ENVtype 1, a variable the block holds, filling it exactly", Writer::parent, "COMSPEC",
+     Value::exact_fit, RETURNED, ""},
+    {"ENVtype 1, a variable the block holds, one byte too long", Writer::parent, "COMSPEC",
+     Value::one_past, 4, "Environment overflow - not modified\n"},
+    {"ENVtype 2, a new variable", Writer::root, "KORVEL", Value::date, RETURNED, ""},
+    {"ENVtype 2, a variable the block holds", Writer::root, "COMSPEC", Value::date, RETURNED, ""},
+    {"ENVtype 2, a new variable that fills the block exactly", Writer::root, "KORVEL",
+     Value::exact_fit, RETURNED, ""},
+    {"ENVtype 2, the block too full by one byte", Writer::root, "KORVEL", Value::one_past, 7,
      "Not enough environment space"},
-    {"ENVtype 2, too full after removing the old entry", Writer::root, "COMSPEC", 600, 7,
-     "Not enough environment space"},
+    {"ENVtype 2, filling exactly the room the old entry leaves", Writer::root, "COMSPEC",
+     Value::exact_fit, RETURNED, ""},
+    {"ENVtype 2, too full by one byte after removing the old entry", Writer::root, "COMSPEC",
+     Value::one_past, 7, "Not enough environment space"},
 };
 
 std::string joined(const std::vector<std::string> &strings) {
@@ -200,6 +215,26 @@ std::string measured_tail(const EnvFacts &env) {
     return tail;
 }
 
+// The tail a well-formed block holds after the update, from the row: the
+// measured one for a count of 0 or 1 (the facts test checks that it lies
+// inside the block), else a count of 0.
+std::string row_tail(const EnvFacts &env) {
+    return env.tail_count <= 1 ? measured_tail(env) : std::string(2, '\0');
+}
+
+// The longest value of the key's variable that the block takes: its length
+// less the strings that stay, the key and the entry's NUL, the closing empty
+// string and the tail; the parent's block without strings wants a byte more.
+size_t value_room(const EnvFacts &env, const std::vector<std::string> &strings,
+                  const std::string &key, Writer writer) {
+    size_t staying = joined(strings).size();
+    size_t i = first_of_key(strings, key);
+    if (i < strings.size()) staying -= strings[i].size() + 1;
+    size_t used = staying + key.size() + 1 + 1 + row_tail(env).size();
+    if (writer == Writer::parent && strings.empty()) ++used;
+    return used < env.length ? env.length - used : 0;
+}
+
 // The MCBs of a chain of the image from `mcb` up to its 'Z', walked here by
 // the signatures and sizes alone.
 std::vector<uint16_t> chain_from(const MemoryImage &m, uint16_t mcb) {
@@ -215,7 +250,7 @@ std::vector<uint16_t> chain_from(const MemoryImage &m, uint16_t mcb) {
     return chain;
 }
 
-bool holds(const std::vector<uint16_t> &chain, uint16_t mcb) {
+bool chain_holds(const std::vector<uint16_t> &chain, uint16_t mcb) {
     for (uint16_t m : chain)
         if (m == mcb) return true;
     return false;
@@ -247,7 +282,8 @@ TEST(RealLayoutsTest, TheFactsMatchTheImages) {
         std::vector<uint16_t> chain = chain_from(m, facts.first_mcb);
         std::vector<uint16_t> upper = chain_from(m, facts.first_upper_mcb);
         for (uint16_t psp : {facts.program_psp, facts.parent_psp, facts.root_psp}) {
-            EXPECT_TRUE(holds(chain, mcb_of_block(psp)) || holds(upper, mcb_of_block(psp)))
+            EXPECT_TRUE(chain_holds(chain, mcb_of_block(psp)) ||
+                        chain_holds(upper, mcb_of_block(psp)))
                 << std::hex << psp;
         }
         EXPECT_EQ(memory_image_peek_word(&m, facts.program_psp, PSP_PARENT), facts.parent_psp);
@@ -283,12 +319,14 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             const EnvFacts &env = c.writer == Writer::parent ? facts.parent_env : facts.root_env;
             std::vector<std::string> strings = split_strings(env.strings);
             std::string key = std::string(c.name) + "=";
-            bool holds = false;
-            for (const std::string &s : strings)
-                holds |= s.compare(0, key.size(), key) == 0;
+            bool holds = first_of_key(strings, key) < strings.size();
             ASSERT_EQ(holds, strcmp(c.name, "COMSPEC") == 0) << "the row's variable";
 
-            std::string value = c.value_length ? std::string(c.value_length, 'V') : "0229";
+            size_t room = value_room(env, strings, key, c.writer);
+            ASSERT_GT(room, 0u) << "the block has room for a value";
+            std::string value = c.value == Value::date        ? "0229"
+                                : c.value == Value::exact_fit ? std::string(room, 'V')
+                                                              : std::string(room + 1, 'V');
             std::string entry = key + value;
             std::string before = image.all();
             uint32_t start = memory_image_address(env.segment, 0);
@@ -308,7 +346,24 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             else
                 expect_ended(run, c.status, c.message);
             std::string after = image.all();
-            EXPECT_EQ(show_bytes(after.substr(start, env.length)), show_bytes(expected.block));
+            std::string now = after.substr(start, env.length);
+            EXPECT_EQ(show_bytes(now), show_bytes(expected.block));
+            // Well formed whatever the outcome: the strings the rule leaves,
+            // the closing empty string, then the count word and name that
+            // the measurement found after the old one.
+            std::vector<std::string> left = env_strings(now);
+            EXPECT_EQ(left, expected.strings);
+            size_t end = joined(left).size();
+            std::string tail = row_tail(env);
+            EXPECT_EQ(show_bytes(now.substr(end, 1 + tail.size())), show_bytes('\0' + tail));
+            if (c.status == RETURNED) {
+                size_t at = first_of_key(left, key);
+                ASSERT_LT(at, left.size());
+                EXPECT_EQ(left[at], entry);
+            }
+            if (c.value == Value::exact_fit) {
+                EXPECT_EQ(end + 1 + tail.size(), env.length) << "not a byte left free";
+            }
             // Nothing else of the megabyte changed: PSPs, MCBs, the other
             // environments and every batch control block.
             EXPECT_EQ(after.substr(0, start), before.substr(0, start));
