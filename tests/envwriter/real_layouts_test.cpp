@@ -358,8 +358,7 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             EXPECT_EQ(show_bytes(now.substr(end, 1 + tail.size())), show_bytes('\0' + tail));
             if (c.status == RETURNED) {
                 size_t at = first_of_key(left, key);
-                ASSERT_LT(at, left.size());
-                EXPECT_EQ(left[at], entry);
+                EXPECT_TRUE(at < left.size() && left[at] == entry) << "the entry went in";
             }
             if (c.value == Value::exact_fit) {
                 EXPECT_EQ(end + 1 + tail.size(), env.length) << "not a byte left free";
