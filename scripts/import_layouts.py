@@ -16,6 +16,8 @@ import sys
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "dosmem", "layouts")
 MOST_BATCH_BLOCKS = 4
+NO_UPPER_MEMORY = 0xFFFF
+UPPER_MCB_WORD = 0x66  # in the list of lists
 
 
 def seg(text):
@@ -40,7 +42,30 @@ def env_row(environments, segment):
     env = next(e for e in environments if e["segment"] == segment)
     assert not any("|" in s for s in env["strings"]), env["strings"]
     strings = "".join(s + "|" for s in env["strings"])
-    return "{%s, %d, %s}" % (seg(segment), env["bytes_L"], c_text(strings))
+    # Where the measurement found no count word after the closing string,
+    # the image holds zeros there (the free space was cleared), which read
+    # as a count of 0.
+    count = env.get("tail_count_word")  # absent or null: none found
+    program = env.get("tail_program")
+    if count is None:
+        assert program is None, env
+        count, program = 0, ""
+    program = program or ""
+    assert 0 <= count <= 0xFFFF and (count == 1 or program == ""), env
+    return "{%s, %d, %s, %d, %s}" % (seg(segment), env["bytes_L"], c_text(strings), count,
+                                     c_text(program))
+
+
+def kept(layout, address, size):
+    """Whether the image keeps the `size` bytes at `address`."""
+    for piece in layout["image"]["kept"]:
+        if isinstance(piece, str):  # "FIRST-LAST", both kept
+            first, last = (int(x, 16) for x in piece.split("-"))
+        else:  # [FIRST, SIZE, what]
+            first, last = int(piece[0], 16), int(piece[0], 16) + piece[1] - 1
+        if first <= address and address + size - 1 <= last:
+            return True
+    return False
 
 
 def row(layout):
@@ -53,6 +78,18 @@ def row(layout):
     batch = [b["segment"] for b in layout["batch_control_blocks"]]
     assert len(batch) <= MOST_BATCH_BLOCKS
     assert psps[facts["root_psp"]]["2Ch_env"] == facts["root_2Ch"]
+    # The writers look for a shell in upper memory as a walk over the chain
+    # with the upper memory blocks linked would find it.
+    linked = layout["walks"].get("root_walk_with_the_umbs_linked")
+    if linked:
+        assert linked["ends_at"] == facts["root_psp"], layout["name"]
+        assert linked["env_2Ch"] == facts["root_2Ch"], layout["name"]
+    # The word at the list of lists + 66h; measured only with upper memory
+    # in mind, FFFFh (none) elsewhere.
+    upper = layout.get("first_umb_mcb_lol_66h", "%04X" % NO_UPPER_MEMORY)
+    upper_at = int(lol_segment, 16) * 16 + int(lol_offset, 16) + UPPER_MCB_WORD
+    upper_kept = kept(layout, upper_at, 2)
+    assert upper_kept == ("first_umb_mcb_lol_66h" in layout), layout["name"]
     fields = [
         c_text(layout["name"]),
         seg(layout["probe_psp"]),
@@ -60,6 +97,8 @@ def row(layout):
         "{%s, %s}" % (seg(multiplex["AX"]), seg(multiplex["CX"])),
         "%s, %s" % (seg(lol_segment), seg(lol_offset)),
         seg(layout["first_mcb"]),
+        seg(upper),
+        "true" if upper_kept else "false",
         seg(facts["root_psp"]),
         env_row(layout["environments"], facts["root_2Ch"]),
         seg(parent),
@@ -82,8 +121,10 @@ def main():
     with open(os.path.join(OUT, "real_layouts.inc"), "w") as f:
         f.write("// Written by scripts/import_layouts.py from the measured layouts; do not edit.\n")
         f.write("// name, program PSP, DOS version, multiplex answer (AX, CX), list of lists,\n")
-        f.write("// first MCB, root PSP, root env {segment, length, strings}, parent PSP,\n")
-        f.write("// parent env, batch control blocks and their count.\n")
+        f.write("// first MCB, first upper MCB (list of lists + 66h) and whether the image\n")
+        f.write("// keeps that word, root PSP, root env {segment, length, strings, tail count\n")
+        f.write("// word, tail program}, parent PSP, parent env, batch control blocks and\n")
+        f.write("// their count.\n")
         f.write("// clang-format off\n")
         for r in rows:
             f.write(r + "\n")

@@ -1,6 +1,7 @@
 // Both updates over memory images taken on real DOS machines (MS-DOS 4.00
 // and FreeDOS with their own shells and with 4DOS, AUTOEXEC.BAT, CALL,
-// COMMAND /C and the prompt; see tests/dosmem/layouts). The program runs
+// COMMAND /C and the prompt, FreeCOM or the program loaded into upper memory;
+// see tests/dosmem/layouts). The program runs
 // where the measuring program ran. ENVtype 1 must land in the block at the
 // parent's PSP:2Ch, ENVtype 2 in the block at the root shell's PSP:2Ch; every
 // other byte of the megabyte, batch control blocks above all, stays as it was.
@@ -23,7 +24,9 @@ namespace {
 struct EnvFacts {
     uint16_t segment;
     uint16_t length;
-    const char *strings; // each ended by '|'
+    const char *strings;      // each ended by '|'
+    uint16_t tail_count;      // the word after the closing string
+    const char *tail_program; // the name after a count of 1
 };
 
 struct LayoutFacts {
@@ -34,6 +37,8 @@ struct LayoutFacts {
     uint16_t list_segment; // the list of lists (function 52h)
     uint16_t list_offset;
     uint16_t first_mcb;
+    uint16_t first_upper_mcb; // the word at the list of lists + 66h; FFFFh: none
+    bool upper_mcb_kept;      // whether the image keeps that word (else it holds 0)
     uint16_t root_psp;
     EnvFacts root_env;
     uint16_t parent_psp;
@@ -75,6 +80,7 @@ class LayoutImage {
         image_.version = facts.dos;
         image_.multiplex = facts.multiplex;
         image_.first_mcb = facts.first_mcb;
+        image_.first_upper_mcb = facts.first_upper_mcb;
     }
     ~LayoutImage() { memory_image_close(&image_); }
     LayoutImage(const LayoutImage &) = delete;
@@ -94,26 +100,40 @@ class LayoutImage {
 
 enum class Writer { parent, root };
 
+// A row's value: the date, or 'V's that fill the block's room exactly or go
+// one byte past it, whatever room each image's block has.
+enum class Value { date, exact_fit, one_past };
+
 struct UpdateCase {
     const char *what;
     Writer writer;
     const char *name;
-    uint16_t value_length; // 0: "0229"; else this many 'V', past any room
+    Value value;
     int16_t status;
     std::string message;
 };
 
 const UpdateCase update_cases[] = {
-    {"ENVtype 1, a new variable", Writer::parent, "KORVEL", 0, RETURNED, ""},
-    {"ENVtype 1, a variable the block holds", Writer::parent, "COMSPEC", 0, RETURNED, ""},
-    {"ENVtype 1, the block too full", Writer::parent, "KORVEL", 600, 4,
+    {"ENVtype 1, a new variable", Writer::parent, "KORVEL", Value::date, RETURNED, ""},
+    {"ENVtype 1, a variable the block holds", Writer::parent, "COMSPEC", Value::date, RETURNED, ""},
+    {"ENVtype 1, a new variable that fills the block exactly", Writer::parent, "KORVEL",
+     Value::exact_fit, RETURNED, ""},
+    {"ENVtype 1, the block too full by one byte", Writer::parent, "KORVEL", Value::one_past, 4,
      "Environment overflow - not modified\n"},
-    {"ENVtype 2, a new variable", Writer::root, "KORVEL", 0, RETURNED, ""},
-    {"ENVtype 2, a variable the block holds", Writer::root, "COMSPEC", 0, RETURNED, ""},
-    {"ENVtype 2, the block too full", Writer::root, "KORVEL", 600, 7,
+    {"ENVtype 1, a variable the block holds, filling it exactly", Writer::parent, "COMSPEC",
+     Value::exact_fit, RETURNED, ""},
+    {"ENVtype 1, a variable the block holds, one byte too long", Writer::parent, "COMSPEC",
+     Value::one_past, 4, "Environment overflow - not modified\n"},
+    {"ENVtype 2, a new variable", Writer::root, "KORVEL", Value::date, RETURNED, ""},
+    {"ENVtype 2, a variable the block holds", Writer::root, "COMSPEC", Value::date, RETURNED, ""},
+    {"ENVtype 2, a new variable that fills the block exactly", Writer::root, "KORVEL",
+     Value::exact_fit, RETURNED, ""},
+    {"ENVtype 2, the block too full by one byte", Writer::root, "KORVEL", Value::one_past, 7,
      "Not enough environment space"},
-    {"ENVtype 2, too full after removing the old entry", Writer::root, "COMSPEC", 600, 7,
-     "Not enough environment space"},
+    {"ENVtype 2, filling exactly the room the old entry leaves", Writer::root, "COMSPEC",
+     Value::exact_fit, RETURNED, ""},
+    {"ENVtype 2, too full by one byte after removing the old entry", Writer::root, "COMSPEC",
+     Value::one_past, 7, "Not enough environment space"},
 };
 
 std::string joined(const std::vector<std::string> &strings) {
@@ -123,45 +143,117 @@ std::string joined(const std::vector<std::string> &strings) {
     return bytes;
 }
 
-// The parent rule: the first entry of the name (upper-cased key) is replaced
-// where it stands, or the entry follows the last string; the strings are
-// written from offset 0 with two zero bytes after them, when they leave a
-// byte of the block free.
-std::string parent_update(const std::string &block, std::vector<std::string> strings,
-                          const std::string &entry, const std::string &key, bool *fits) {
+// What an update rule makes of a block: its bytes, the strings it then
+// holds and whether the entry went in.
+struct Update {
+    std::string block;
+    std::vector<std::string> strings;
+    bool fits;
+};
+
+// The tail a well-formed block keeps after the closing string at `end`: a
+// count word of 0, or of 1 and a name whose NUL lies inside the block. Any
+// other bytes there stand for a count of 0.
+std::string kept_tail(const std::string &block, size_t end) {
+    std::string none(2, '\0');
+    size_t count = end + 1;
+    if (count + 2 > block.size() || block[count] != 1 || block[count + 1] != 0) return none;
+    size_t nul = block.find('\0', count + 2);
+    return nul == std::string::npos ? none : block.substr(count, nul + 1 - count);
+}
+
+size_t first_of_key(const std::vector<std::string> &strings, const std::string &key) {
     size_t i = 0;
     while (i < strings.size() && strings[i].compare(0, key.size(), key) != 0)
         ++i;
-    if (i == strings.size())
-        strings.push_back(entry);
-    else
-        strings[i] = entry;
-    std::string written = joined(strings);
-    *fits = written.size() < block.size() - 2;
-    return *fits ? overlay(block, written + std::string(2, '\0')) : block;
+    return i;
 }
 
-// The root rule: the first entry of the name is taken out, the bytes after
-// it move down and zeros fill the end; the entry goes at the closing NUL with
-// two zero bytes, when they fit, and the block's last two bytes become 0.
-std::string root_update(std::string block, std::vector<std::string> strings,
-                        const std::string &entry, const std::string &key, bool *fits) {
-    size_t offset = 0;
-    for (size_t i = 0; i < strings.size(); offset += strings[i].size() + 1, ++i) {
-        if (strings[i].compare(0, key.size(), key) != 0) continue;
-        size_t size = strings[i].size() + 1;
-        block.erase(offset, size);
-        block.append(size, '\0');
-        strings.erase(strings.begin() + static_cast<long>(i));
-        break;
+// The parent rule: the first entry of the name (upper-cased key) is replaced
+// where it stands, or the entry follows the last string; then the closing
+// empty string and the tail. Those bytes are written from offset 0 when they
+// fit the block (a block without strings wants one byte more); the rest of
+// the block keeps its bytes.
+Update parent_update(const std::string &block, const std::vector<std::string> &strings,
+                     const std::string &entry, const std::string &key) {
+    std::string tail = kept_tail(block, joined(strings).size());
+    std::vector<std::string> after = strings;
+    size_t i = first_of_key(after, key);
+    if (i == after.size())
+        after.push_back(entry);
+    else
+        after[i] = entry;
+    std::string written = joined(after) + '\0' + tail;
+    if (written.size() + (strings.empty() ? 1 : 0) > block.size()) return {block, strings, false};
+    return {overlay(block, written), after, true};
+}
+
+// The root rule: the first entry of the name comes out and all after it,
+// the tail too, moves down; the entry follows the last string when it fits
+// with its NUL, the closing empty string and the tail. When anything changed
+// the whole block is written, zeros after the tail.
+Update root_update(const std::string &block, std::vector<std::string> strings,
+                   const std::string &entry, const std::string &key) {
+    std::string tail = kept_tail(block, joined(strings).size());
+    size_t i = first_of_key(strings, key);
+    bool removed = i < strings.size();
+    if (removed) strings.erase(strings.begin() + static_cast<long>(i));
+    bool fits = joined(strings).size() + entry.size() + 1 + 1 + tail.size() <= block.size();
+    if (fits) strings.push_back(entry);
+    if (!removed && !fits) return {block, strings, false};
+    std::string written = joined(strings) + '\0' + tail;
+    written.resize(block.size(), '\0');
+    return {written, strings, fits};
+}
+
+// The count word and, after a count of 1, the name with its NUL: the bytes
+// that follow the closing string as the measurement found them.
+std::string measured_tail(const EnvFacts &env) {
+    std::string tail = {static_cast<char>(env.tail_count & 0xFF),
+                        static_cast<char>(env.tail_count >> 8)};
+    if (env.tail_count == 1) tail += std::string(env.tail_program) + '\0';
+    return tail;
+}
+
+// The tail a well-formed block holds after the update, from the row: the
+// measured one for a count of 0 or 1 (the facts test checks that it lies
+// inside the block), else a count of 0.
+std::string row_tail(const EnvFacts &env) {
+    return env.tail_count <= 1 ? measured_tail(env) : std::string(2, '\0');
+}
+
+// The longest value of the key's variable that the block takes: its length
+// less the strings that stay, the key and the entry's NUL, the closing empty
+// string and the tail; the parent's block without strings wants a byte more.
+size_t value_room(const EnvFacts &env, const std::vector<std::string> &strings,
+                  const std::string &key, Writer writer) {
+    size_t staying = joined(strings).size();
+    size_t i = first_of_key(strings, key);
+    if (i < strings.size()) staying -= strings[i].size() + 1;
+    size_t used = staying + key.size() + 1 + 1 + row_tail(env).size();
+    if (writer == Writer::parent && strings.empty()) ++used;
+    return used < env.length ? env.length - used : 0;
+}
+
+// The MCBs of a chain of the image from `mcb` up to its 'Z', walked here by
+// the signatures and sizes alone.
+std::vector<uint16_t> chain_from(const MemoryImage &m, uint16_t mcb) {
+    std::vector<uint16_t> chain;
+    while (mcb != NO_UPPER_MEMORY) {
+        uint8_t signature = memory_image_peek(&m, mcb, MCB_SIGNATURE);
+        if (signature != MCB_SIGNATURE_MORE && signature != MCB_SIGNATURE_LAST) break;
+        chain.push_back(mcb);
+        uint32_t next = mcb + memory_image_peek_word(&m, mcb, MCB_SIZE) + 1u;
+        if (signature == MCB_SIGNATURE_LAST || next > 0xFFFF) break;
+        mcb = static_cast<uint16_t>(next);
     }
-    size_t end = joined(strings).size();
-    *fits = entry.size() + 2 <= block.size() - end;
-    if (!*fits) return block;
-    block.replace(end, entry.size() + 2, entry + std::string(2, '\0'));
-    block[block.size() - 1] = 0;
-    block[block.size() - 2] = 0;
-    return block;
+    return chain;
+}
+
+bool chain_holds(const std::vector<uint16_t> &chain, uint16_t mcb) {
+    for (uint16_t m : chain)
+        if (m == mcb) return true;
+    return false;
 }
 
 TEST(RealLayoutsTest, TheFactsMatchTheImages) {
@@ -174,6 +266,26 @@ TEST(RealLayoutsTest, TheFactsMatchTheImages) {
         // real memory's query reads it.
         EXPECT_EQ(memory_image_peek_word(&m, facts.list_segment, facts.list_offset - 2),
                   facts.first_mcb);
+        // So does the word at + 66h the first MCB of upper memory, where the
+        // image keeps it; elsewhere the image holds 0 there and the row none.
+        uint16_t upper_word = memory_image_peek_word(
+            &m, facts.list_segment, static_cast<uint16_t>(facts.list_offset + 0x66));
+        if (facts.upper_mcb_kept) {
+            EXPECT_EQ(upper_word, facts.first_upper_mcb);
+        } else {
+            EXPECT_EQ(upper_word, 0);
+            EXPECT_EQ(facts.first_upper_mcb, NO_UPPER_MEMORY);
+        }
+        // The program's, the parent's and the root's blocks lie on DOS's
+        // chain or on upper memory's: a shell loaded high only on the latter
+        // while the upper memory blocks are not linked.
+        std::vector<uint16_t> chain = chain_from(m, facts.first_mcb);
+        std::vector<uint16_t> upper = chain_from(m, facts.first_upper_mcb);
+        for (uint16_t psp : {facts.program_psp, facts.parent_psp, facts.root_psp}) {
+            EXPECT_TRUE(chain_holds(chain, mcb_of_block(psp)) ||
+                        chain_holds(upper, mcb_of_block(psp)))
+                << std::hex << psp;
+        }
         EXPECT_EQ(memory_image_peek_word(&m, facts.program_psp, PSP_PARENT), facts.parent_psp);
         EXPECT_EQ(memory_image_peek_word(&m, facts.root_psp, PSP_ENV_SEGMENT),
                   facts.root_env.segment);
@@ -182,7 +294,10 @@ TEST(RealLayoutsTest, TheFactsMatchTheImages) {
         for (const EnvFacts &env : {facts.root_env, facts.parent_env}) {
             DosMemory memory = image.memory();
             EXPECT_EQ(block_length(memory, env.segment), env.length);
-            std::string strings = joined(split_strings(env.strings)) + '\0';
+            // The strings, the closing empty string and the tail, all of it
+            // inside the block.
+            std::string strings = joined(split_strings(env.strings)) + '\0' + measured_tail(env);
+            EXPECT_LE(strings.size(), env.length);
             std::string bytes(strings.size(), '\0');
             for (size_t i = 0; i < strings.size(); ++i)
                 bytes[i] =
@@ -204,21 +319,21 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             const EnvFacts &env = c.writer == Writer::parent ? facts.parent_env : facts.root_env;
             std::vector<std::string> strings = split_strings(env.strings);
             std::string key = std::string(c.name) + "=";
-            bool holds = false;
-            for (const std::string &s : strings)
-                holds |= s.compare(0, key.size(), key) == 0;
+            bool holds = first_of_key(strings, key) < strings.size();
             ASSERT_EQ(holds, strcmp(c.name, "COMSPEC") == 0) << "the row's variable";
 
-            std::string value = c.value_length ? std::string(c.value_length, 'V') : "0229";
+            size_t room = value_room(env, strings, key, c.writer);
+            ASSERT_GT(room, 0u) << "the block has room for a value";
+            std::string value = c.value == Value::date        ? "0229"
+                                : c.value == Value::exact_fit ? std::string(room, 'V')
+                                                              : std::string(room + 1, 'V');
             std::string entry = key + value;
             std::string before = image.all();
             uint32_t start = memory_image_address(env.segment, 0);
             std::string block = before.substr(start, env.length);
-            bool fits = false;
-            std::string expected = c.writer == Writer::parent
-                                       ? parent_update(block, strings, entry, key, &fits)
-                                       : root_update(block, strings, entry, key, &fits);
-            ASSERT_EQ(fits, c.status == RETURNED) << "the row's room";
+            Update expected = c.writer == Writer::parent ? parent_update(block, strings, entry, key)
+                                                         : root_update(block, strings, entry, key);
+            ASSERT_EQ(expected.fits, c.status == RETURNED) << "the row's room";
 
             DosMemory memory = image.memory();
             WriterRun run = run_writer([&] {
@@ -231,7 +346,23 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             else
                 expect_ended(run, c.status, c.message);
             std::string after = image.all();
-            EXPECT_EQ(show_bytes(after.substr(start, env.length)), show_bytes(expected));
+            std::string now = after.substr(start, env.length);
+            EXPECT_EQ(show_bytes(now), show_bytes(expected.block));
+            // Well formed whatever the outcome: the strings the rule leaves,
+            // the closing empty string, then the count word and name that
+            // the measurement found after the old one.
+            std::vector<std::string> left = env_strings(now);
+            EXPECT_EQ(left, expected.strings);
+            size_t end = joined(left).size();
+            std::string tail = row_tail(env);
+            EXPECT_EQ(show_bytes(now.substr(end, 1 + tail.size())), show_bytes('\0' + tail));
+            if (c.status == RETURNED) {
+                size_t at = first_of_key(left, key);
+                EXPECT_TRUE(at < left.size() && left[at] == entry) << "the entry went in";
+            }
+            if (c.value == Value::exact_fit) {
+                EXPECT_EQ(end + 1 + tail.size(), env.length) << "not a byte left free";
+            }
             // Nothing else of the megabyte changed: PSPs, MCBs, the other
             // environments and every batch control block.
             EXPECT_EQ(after.substr(0, start), before.substr(0, start));
