@@ -87,11 +87,12 @@ def calling_batch(korvel):
 
 
 def exact_fit(korvel):
-    """The entry, its NUL and the closing NUL may use the last byte of the block."""
+    """The entry, its NUL, the closing NUL and the count word after it (0 in
+    DOSBox's root block) may use the last byte of the block."""
     s = Session("ENVtype 2 exact fit", NOON, korvel)
     b = s.main
     b.clear("N", "O")
-    full = b.fill_environment(8)
+    full = b.fill_environment(10)
     inner = s.batch("INNER.BAT")
     run = inner.korvel("N ENV 2", "fills the root block to its last byte")
     run.expect(status=0, stdout=b"")
@@ -99,8 +100,8 @@ def exact_fit(korvel):
     refused.expect(status=7, stdout=b"", stderr=NO_SPACE)
     b.line("command /c INNER.BAT")
     s.expect_values(run, b.vars("N", "O"), {"N": "0229"})
-    s.expect_env(run, "root block: the entry at the old end, then two zero bytes", full,
-                 b.env_dump(), lambda old: old.raw[:old.end] + b"N=0229\0\0")
+    s.expect_env(run, "root block: the entry at the old end, the closing NUL, the count 0", full,
+                 b.env_dump(), lambda old: old.raw[:old.end] + b"N=0229\0" + b"\0" + b"\0\0")
     return s
 
 
@@ -108,7 +109,7 @@ def one_byte_short(korvel):
     s = Session("ENVtype 2 one byte short", NOON, korvel)
     b = s.main
     b.clear("N")
-    full = b.fill_environment(7)
+    full = b.fill_environment(9)
     inner = s.batch("INNER.BAT")
     run = inner.korvel("N ENV 2", "one byte too many", screen=True)
     run.expect(status=7, stdout=b"", stderr=NO_SPACE)
