@@ -71,19 +71,20 @@ def calling_batch(korvel):
 
 
 def exact_capacity(korvel):
-    """The entries and two closing zero bytes must leave one byte of the block free."""
+    """The entries, the closing empty string and the count word after it (0 in
+    DOSBox's root block) may use the last byte of the block."""
     s = Session("ENVtype 1 at the capacity limit", NOON, korvel)
     b = s.main
     b.clear("D", "E")
     full = b.fill_environment(10)
 
-    # D=0229, its NUL and two zeros leave exactly one byte: stored; the last
-    # byte keeps what it held.
+    # D=0229 and its NUL, the closing NUL and the count word 0 fill the block
+    # to its last byte: stored.
     run = b.korvel("D", "fills the block to its last byte").expect(status=0, stdout=b"")
     s.expect_values(run, b.vars("D"), {"D": "0229"})
     stored = b.env_dump()
-    s.expect_env(run, "environment block: the entry, two zeros, the old last byte", full,
-                 stored, lambda old: old.raw[:old.end] + b"D=0229\0\0\0" + old.raw[-1:])
+    s.expect_env(run, "environment block: the entry, the closing NUL, the count 0", full,
+                 stored, lambda old: old.raw[:old.end] + b"D=0229\0" + b"\0" + b"\0\0")
 
     # No byte left for another entry: refused, the block unchanged.
     run = b.korvel("E", "no room for a new entry", screen=True)
@@ -108,7 +109,7 @@ def one_byte_short(korvel):
     b = s.main
     b.clear("D", "DF", "D2")
     full = b.fill_environment(9)
-    # D=0229, its NUL and the two zeros would fill the block exactly: refused.
+    # D=0229 and its NUL, the closing NUL and the count word need one byte more.
     run = b.korvel("D", "would fill the block exactly", screen=True)
     run.expect(status=4, stdout=b"", stderr=OVERFLOW)
     s.expect_values(run, b.vars("D"), {})
@@ -131,7 +132,7 @@ def filled_until_overflow(korvel):
     previous = b.fill_environment(room)
     for name in names:
         entry = len(name) + 1 + 4 + 1  # NAME=MMDD and its NUL
-        fits = room - entry >= 3  # two closing zeros and one free byte
+        fits = room - entry >= 3  # the closing NUL and the count word 0
         run = b.korvel(name, "store %s with %d bytes free" % (name, room))
         run.expect(status=0 if fits else 4, stdout=b"")
         s.expect_values(run, b.vars(name), {name: "0229"} if fits else {})
