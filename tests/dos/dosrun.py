@@ -21,6 +21,12 @@ DOSBox facts the runner relies on (DOSBox 0.74):
 - Standard error cannot be redirected, but with standard output redirected it
   is all that reaches the screen: a run with screen=True clears the screen
   first and reads it back afterwards (SCRDUMP).
+- After the closing empty string of an environment DOS keeps a count word and
+  that many strings. DOSBox's root shell keeps a count of 0 and zeros up to
+  the end of its block (its SET too); the block it makes for a program or a
+  "command /c" shell holds the count 1 and the program's name (Z:\\COMMAND.COM
+  for the shell), and what lies after that in the block is whatever the
+  memory held before.
 - Keys put into the BIOS keyboard buffer (INT 16h function 05h) before a
   program starts are what it then reads from the console (type_ahead). Function
   3Fh at the console echoes each byte it reads, and a line read a byte at a
@@ -147,6 +153,34 @@ LAUNCHER_MODE = 0x79
 
 def launcher(mode):
     return LAUNCHER[:LAUNCHER_MODE] + bytes([mode]) + LAUNCHER[LAUNCHER_MODE + 1:]
+
+
+# Rewrites what follows the closing empty string in the environment of the
+# shell that runs it (found as ENVDUMP finds it, the closing string as the
+# first empty one): from the byte after that string, the table that follows
+# the code, then the fill byte up to the end of the block.
+#   cld / mov ax,[16h] / mov es,ax / mov ax,es:[2Ch] / dec ax / mov es,ax
+#   mov bx,es:[3] / shl bx,4 / inc ax / mov es,ax     ; BX = the block's bytes
+#   xor di,di / cmp byte es:[di],0 / je found         ; no strings: E = 0
+#   next: inc di / cmp word es:[di-1],0 / jne next    ; DI = E
+#   found: inc di / mov si,table / mov cl,[length] / xor ch,ch / rep movsb
+#   mov cx,bx / sub cx,di / jbe done / mov al,[fill] / rep stosb
+#   done: mov ax,4C00h / int 21h
+#   fill db ? / length db ? / table db ...
+ENV_TAIL_WRITER = bytes.fromhex(
+    "fca116008ec026a12c00488ec0268b1e0300c1e304408ec031ff26803d007408"
+    "4726837dff0075f847be46018a0e450130edf3a489d929f97605a04401f3aab8"
+    "004ccd21")
+
+
+# The count 1 and a program's name, as DOS puts them after the closing empty
+# string of a block it makes for a program.
+NAME_TAIL = b"\1\0C:\\SHELL.COM\0"
+
+
+def env_tail_writer(table=b"", fill=0xFE):
+    """The program that writes table, then fill, after the closing empty string."""
+    return ENV_TAIL_WRITER + bytes([fill, len(table)]) + table
 
 
 # Stays resident and makes DOS do two things that MS-DOS does and DOSBox 0.74
@@ -456,6 +490,13 @@ class Batch:
         self.lines.append("ENVDUMP >%s" % f)
         return f
 
+    def write_env_tail(self, table=b"", fill=0xFE):
+        """Writes table, then fill up to the end of the block, after the closing
+        empty string of the environment of the shell that runs this batch."""
+        program = self.session.new_name("W", "COM")
+        self.session.fixture(program, env_tail_writer(table, fill))
+        self.lines.append(program[:-4])
+
     def fill_environment(self, room, label="fill"):
         """Fills the root environment with SET until exactly `room` bytes stay free.
 
@@ -640,6 +681,15 @@ class Session:
         self.expect(run, what, True, holds,
                     shown=lambda o: {"before": o.env(before).describe(),
                                      "after": o.env(after).describe()})
+
+    def expect_env_tail(self, run, what, after, tail):
+        """The block captured in `after` holds the bytes `tail` right after its
+        closing empty string."""
+        def follows(o):
+            block = o.env(after)
+            return block.raw[block.end + 1:block.end + 1 + len(tail)]
+
+        self.expect(run, what, tail, follows, shown=lambda o: o.env(after).describe())
 
     # Running.
 
