@@ -3,7 +3,8 @@ KORVEL runs in a nested shell (command /c), whose own copy stays as it was."""
 
 import datetime
 
-from dosrun import Session, launcher
+import expect
+from dosrun import NAME_TAIL, Session, launcher
 
 TODAY = datetime.date(2024, 2, 29)  # a Thursday
 NOON = datetime.datetime.combine(TODAY, datetime.time(12))
@@ -167,6 +168,53 @@ def no_root(korvel):
     return s
 
 
+# (label, whether KORVEL runs in a nested shell, bytes written after the root
+# block's closing empty string before the FEh that fill the rest, variables
+# set first, arguments, the new strings, what follows the new closing string)
+TAIL_ROWS = (
+    # stale bytes are no count: a count of 0 takes their place
+    ("stale bytes FE FE for the count, a new entry from a nested shell", True, b"", (),
+     "N ENV 2", lambda l: l + ["N=0229"], b"\0\0"),
+    ("stale bytes FE FE for the count, a replacement in the root's batch", False, b"",
+     (("P", "old"), ("Q", "next")), "P ENV 2", moved_to_end("P", "0229"), b"\0\0"),
+    ("the count 1 and a name that runs to the end of the block", True, b"\1\0", (),
+     "Q ENV 2 WD", moved_to_end("Q", "THURSDAY"), b"\0\0"),
+    # a count of 1 and its name move whole with the end of the strings
+    ("the count 1 and a name, a replacement from a nested shell", True, NAME_TAIL,
+     (("M", "old"), ("Z", "last")), "M ENV 2 WD", moved_to_end("M", "THURSDAY"), NAME_TAIL),
+    ("the count 1 and a name, a replacement in the root's batch", False, NAME_TAIL, (),
+     "Z ENV 2", moved_to_end("Z", "0229"), NAME_TAIL),
+    ("the count 1 and a name, a new entry in the root's batch", False, NAME_TAIL, (),
+     "R ENV 2", lambda l: l + ["R=0229"], NAME_TAIL),
+)
+
+
+def tail_moves(korvel):
+    """What follows the strings of the root block, a count word and the names
+    it counts, stays well-formed: a count of 1 and its name move with the end
+    of the strings, any other count becomes 0, and zeros fill the rest."""
+    s = Session("ENVtype 2 and what follows the strings", NOON, korvel)
+    b = s.main
+    b.clear("N", "P", "Q", "M", "Z", "R")
+    for i, (label, nested_run, table, sets, args, change, tail) in enumerate(TAIL_ROWS):
+        for name, value in sets:
+            b.set(name, value)
+        b.write_env_tail(table)
+        before = b.env_dump()
+        if nested_run:
+            inner = s.batch("INNER%d.BAT" % i)
+            run = inner.korvel(args, label)
+            b.line("command /c " + inner.name)
+        else:
+            run = b.korvel(args, label)
+        run.expect(status=0, stdout=b"")
+        after = b.env_dump()
+        s.expect_env_tail(run, "what follows the new closing string", after, tail)
+        s.expect_env(run, "root block: the strings, the tail, then zeros", before, after,
+                     lambda old, c=change: expect.root_block(old, c(old.strings)))
+    return s
+
+
 def sessions(korvel):
     return [nested(korvel), calling_batch(korvel), exact_fit(korvel), one_byte_short(korvel),
-            short_after_removal(korvel), no_root(korvel)]
+            short_after_removal(korvel), no_root(korvel), tail_moves(korvel)]
