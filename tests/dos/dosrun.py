@@ -155,6 +155,34 @@ def launcher(mode):
     return LAUNCHER[:LAUNCHER_MODE] + bytes([mode]) + LAUNCHER[LAUNCHER_MODE + 1:]
 
 
+# Runs KORVEL.COM with its own command tail in a block of LOW_MEMORY_HOLE
+# paragraphs, as a machine with little memory free would: it takes that many
+# first, then every block DOS has left, and gives the first back, so that DOS
+# loads KORVEL (its environment first) into that hole, with the launcher's
+# blocks above it. Ends with KORVEL's status, or FFh when a call failed.
+#   mov sp,1FF0h / mov bx,200h / mov ah,4Ah / int 21h      ; keep 8 KB
+#   mov bx,[hole] / mov ah,48h / int 21h / jc f / mov [kept],ax
+#   more: mov bx,0FFFFh / mov ah,48h / int 21h             ; BX = the largest left
+#   test bx,bx / jz taken / mov ah,48h / int 21h / jnc more
+#   taken: mov es,[kept] / mov ah,49h / int 21h / push cs / pop es
+#   mov [pb+4],cs / mov [pb+8],cs / mov [pb+12],cs
+#   mov dx,path / mov bx,pb / mov ax,4B00h / int 21h / jc f
+#   mov ah,4Dh / int 21h / mov ah,4Ch / int 21h / f: mov ax,4CFFh / int 21h
+#   hole dw 0A00h / path db "KORVEL.COM",0 / pb dw 0, 80h,0, 5Ch,0, 6Ch,0 / kept dw 0
+LOW_MEMORY_LAUNCHER = bytes.fromhex(
+    "bcf01fbb0002b44acd218b1e5801b448cd21723fa37301bbffffb448cd2185db"
+    "7406b448cd2173ef8e067301b449cd210e078c0e69018c0e6d018c0e7101ba5a"
+    "01bb6501b8004bcd217208b44dcd21b44ccd21b8ff4ccd21000a4b4f5256454c"
+    "2e434f4d000000800000005c0000006c0000000000")
+LOW_MEMORY_HOLE = 0x58
+
+
+def low_memory_launcher(paragraphs):
+    """The launcher that leaves KORVEL a hole of this many paragraphs."""
+    return (LOW_MEMORY_LAUNCHER[:LOW_MEMORY_HOLE] + paragraphs.to_bytes(2, "little")
+            + LOW_MEMORY_LAUNCHER[LOW_MEMORY_HOLE + 2:])
+
+
 # Rewrites what follows the closing empty string in the environment of the
 # shell that runs it (found as ENVDUMP finds it, the closing string as the
 # first empty one): from the byte after that string, the table that follows
@@ -346,16 +374,23 @@ class Run:
         self.status_file = status_file
         self.screen_file = screen_file
 
-    def expect(self, status=None, stdout=None, stderr=None):
+    def expect(self, status=None, stdout=None, stderr=None, banner=True):
         """status: the exit status; stdout: the bytes after the banner line;
         stderr: the text on the screen (a run with screen=True), or a predicate;
-        with console=True the screen holds standard output as well."""
+        with console=True the screen holds standard output as well. With
+        banner=False standard output holds nothing at all, not even the banner
+        (a run that ends before it writes)."""
         s = self.session
         if status is not None:
             s.expect(self, "exit status", status, lambda o: o.status(self.status_file))
         if self.stdout_file is None:
-            if stdout is not None:
+            if stdout is not None or not banner:
                 raise ValueError("standard output went to the screen: check it there")
+        elif not banner:
+            if stdout is not None:
+                raise ValueError("a run without the banner writes nothing after it either")
+            s.expect(self, "standard output (nothing, not even the banner)", b"",
+                     lambda o: o.files.get(self.stdout_file))
         else:
             s.expect(self, "banner line", True,
                      lambda o: o.has_banner(self.stdout_file),
