@@ -215,6 +215,43 @@ def tail_moves(korvel):
     return s
 
 
+# Sets the UMB link state (function 5803h, BX = the byte at UMB_LINK_MODE)
+# unless that byte is FFh, then writes the state that function 5802h gives
+# (AL: 1 linked, 0 not) to standard output.
+#   mov bl,[mode] / cmp bl,0FFh / je read / xor bh,bh / mov ax,5803h / int 21h
+#   read: mov ax,5802h / int 21h / mov [mode],al
+#   mov dx,mode / mov cx,1 / mov bx,1 / mov ah,40h / int 21h
+#   mov ax,4C00h / int 21h / mode db 0FFh
+UMB_LINK = bytes.fromhex(
+    "8a1e2a0180fbff740730ffb80358cd21b80258cd21a22a01ba2a01b90100bb01"
+    "00b440cd21b8004ccd21ff")
+UMB_LINK_MODE = 0x2A
+
+
+def umb_link_state(korvel):
+    """KORVEL reads the upper memory chain and leaves the link state alone:
+    linked or not, it is what it was after the run (dosbox.conf: umb=true)."""
+    s = Session("ENVtype 2 leaves the UMB link state alone", NOON, korvel)
+    b = s.main
+    s.fixture("UMBLINK.COM", UMB_LINK)
+    for state in (1, 0):
+        program = "UMBSET%d" % state
+        s.fixture(program + ".COM", UMB_LINK[:UMB_LINK_MODE] + bytes([state]))
+        name = "U%d" % state
+        b.clear(name)
+        set_run = b.run_program(program, "UMB link state set to %d" % state)
+        s.expect(set_run, "the link state DOS reports", bytes([state]),
+                 lambda o, r=set_run: o.files.get(r.stdout_file))
+        run = b.korvel(name + " ENV 2", "ENVtype 2 with the link state %d" % state)
+        run.expect(status=0, stdout=b"")
+        s.expect_values(run, b.vars(name), {name: "0229"})
+        after = b.run_program("UMBLINK", "UMB link state after the run")
+        s.expect(run, "the UMB link state after the run", bytes([state]),
+                 lambda o, r=after: o.files.get(r.stdout_file))
+    return s
+
+
 def sessions(korvel):
     return [nested(korvel), calling_batch(korvel), exact_fit(korvel), one_byte_short(korvel),
-            short_after_removal(korvel), no_root(korvel), tail_moves(korvel)]
+            short_after_removal(korvel), no_root(korvel), tail_moves(korvel),
+            umb_link_state(korvel)]
