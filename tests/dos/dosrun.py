@@ -21,6 +21,12 @@ DOSBox facts the runner relies on (DOSBox 0.74):
 - Standard error cannot be redirected, but with standard output redirected it
   is all that reaches the screen: a run with screen=True clears the screen
   first and reads it back afterwards (SCRDUMP).
+- After the closing empty string of an environment DOS keeps a count word and
+  that many strings. DOSBox's root shell keeps a count of 0 and zeros up to
+  the end of its block (its SET too); the block it makes for a program or a
+  "command /c" shell holds the count 1 and the program's name (Z:\\COMMAND.COM
+  for the shell), and what lies after that in the block is whatever the
+  memory held before.
 - Keys put into the BIOS keyboard buffer (INT 16h function 05h) before a
   program starts are what it then reads from the console (type_ahead). Function
   3Fh at the console echoes each byte it reads, and a line read a byte at a
@@ -147,6 +153,62 @@ LAUNCHER_MODE = 0x79
 
 def launcher(mode):
     return LAUNCHER[:LAUNCHER_MODE] + bytes([mode]) + LAUNCHER[LAUNCHER_MODE + 1:]
+
+
+# Runs KORVEL.COM with its own command tail in a block of LOW_MEMORY_HOLE
+# paragraphs, as a machine with little memory free would: it takes that many
+# first, then every block DOS has left, and gives the first back, so that DOS
+# loads KORVEL (its environment first) into that hole, with the launcher's
+# blocks above it. Ends with KORVEL's status, or FFh when a call failed.
+#   mov sp,1FF0h / mov bx,200h / mov ah,4Ah / int 21h      ; keep 8 KB
+#   mov bx,[hole] / mov ah,48h / int 21h / jc f / mov [kept],ax
+#   more: mov bx,0FFFFh / mov ah,48h / int 21h             ; BX = the largest left
+#   test bx,bx / jz taken / mov ah,48h / int 21h / jnc more
+#   taken: mov es,[kept] / mov ah,49h / int 21h / push cs / pop es
+#   mov [pb+4],cs / mov [pb+8],cs / mov [pb+12],cs
+#   mov dx,path / mov bx,pb / mov ax,4B00h / int 21h / jc f
+#   mov ah,4Dh / int 21h / mov ah,4Ch / int 21h / f: mov ax,4CFFh / int 21h
+#   hole dw 0A00h / path db "KORVEL.COM",0 / pb dw 0, 80h,0, 5Ch,0, 6Ch,0 / kept dw 0
+LOW_MEMORY_LAUNCHER = bytes.fromhex(
+    "bcf01fbb0002b44acd218b1e5801b448cd21723fa37301bbffffb448cd2185db"
+    "7406b448cd2173ef8e067301b449cd210e078c0e69018c0e6d018c0e7101ba5a"
+    "01bb6501b8004bcd217208b44dcd21b44ccd21b8ff4ccd21000a4b4f5256454c"
+    "2e434f4d000000800000005c0000006c0000000000")
+LOW_MEMORY_HOLE = 0x58
+
+
+def low_memory_launcher(paragraphs):
+    """The launcher that leaves KORVEL a hole of this many paragraphs."""
+    return (LOW_MEMORY_LAUNCHER[:LOW_MEMORY_HOLE] + paragraphs.to_bytes(2, "little")
+            + LOW_MEMORY_LAUNCHER[LOW_MEMORY_HOLE + 2:])
+
+
+# Rewrites what follows the closing empty string in the environment of the
+# shell that runs it (found as ENVDUMP finds it, the closing string as the
+# first empty one): from the byte after that string, the table that follows
+# the code, then the fill byte up to the end of the block.
+#   cld / mov ax,[16h] / mov es,ax / mov ax,es:[2Ch] / dec ax / mov es,ax
+#   mov bx,es:[3] / shl bx,4 / inc ax / mov es,ax     ; BX = the block's bytes
+#   xor di,di / cmp byte es:[di],0 / je found         ; no strings: E = 0
+#   next: inc di / cmp word es:[di-1],0 / jne next    ; DI = E
+#   found: inc di / mov si,table / mov cl,[length] / xor ch,ch / rep movsb
+#   mov cx,bx / sub cx,di / jbe done / mov al,[fill] / rep stosb
+#   done: mov ax,4C00h / int 21h
+#   fill db ? / length db ? / table db ...
+ENV_TAIL_WRITER = bytes.fromhex(
+    "fca116008ec026a12c00488ec0268b1e0300c1e304408ec031ff26803d007408"
+    "4726837dff0075f847be46018a0e450130edf3a489d929f97605a04401f3aab8"
+    "004ccd21")
+
+
+# The count 1 and a program's name, as DOS puts them after the closing empty
+# string of a block it makes for a program.
+NAME_TAIL = b"\1\0C:\\SHELL.COM\0"
+
+
+def env_tail_writer(table=b"", fill=0xFE):
+    """The program that writes table, then fill, after the closing empty string."""
+    return ENV_TAIL_WRITER + bytes([fill, len(table)]) + table
 
 
 # Stays resident and makes DOS do two things that MS-DOS does and DOSBox 0.74
@@ -312,16 +374,23 @@ class Run:
         self.status_file = status_file
         self.screen_file = screen_file
 
-    def expect(self, status=None, stdout=None, stderr=None):
+    def expect(self, status=None, stdout=None, stderr=None, banner=True):
         """status: the exit status; stdout: the bytes after the banner line;
         stderr: the text on the screen (a run with screen=True), or a predicate;
-        with console=True the screen holds standard output as well."""
+        with console=True the screen holds standard output as well. With
+        banner=False standard output holds nothing at all, not even the banner
+        (a run that ends before it writes)."""
         s = self.session
         if status is not None:
             s.expect(self, "exit status", status, lambda o: o.status(self.status_file))
         if self.stdout_file is None:
-            if stdout is not None:
+            if stdout is not None or not banner:
                 raise ValueError("standard output went to the screen: check it there")
+        elif not banner:
+            if stdout is not None:
+                raise ValueError("a run without the banner writes nothing after it either")
+            s.expect(self, "standard output (nothing, not even the banner)", b"",
+                     lambda o: o.files.get(self.stdout_file))
         else:
             s.expect(self, "banner line", True,
                      lambda o: o.has_banner(self.stdout_file),
@@ -455,6 +524,13 @@ class Batch:
         f = self.session.new_name("B", "BIN")
         self.lines.append("ENVDUMP >%s" % f)
         return f
+
+    def write_env_tail(self, table=b"", fill=0xFE):
+        """Writes table, then fill up to the end of the block, after the closing
+        empty string of the environment of the shell that runs this batch."""
+        program = self.session.new_name("W", "COM")
+        self.session.fixture(program, env_tail_writer(table, fill))
+        self.lines.append(program[:-4])
 
     def fill_environment(self, room, label="fill"):
         """Fills the root environment with SET until exactly `room` bytes stay free.
@@ -640,6 +716,15 @@ class Session:
         self.expect(run, what, True, holds,
                     shown=lambda o: {"before": o.env(before).describe(),
                                      "after": o.env(after).describe()})
+
+    def expect_env_tail(self, run, what, after, tail):
+        """The block captured in `after` holds the bytes `tail` right after its
+        closing empty string."""
+        def follows(o):
+            block = o.env(after)
+            return block.raw[block.end + 1:block.end + 1 + len(tail)]
+
+        self.expect(run, what, tail, follows, shown=lambda o: o.env(after).describe())
 
     # Running.
 

@@ -87,3 +87,39 @@ def second_prompt(d):
 def date_entry_prompt():
     return dos_text("Please enter the date for which you wish to use data\n"
                     + "in the format:\n\n  mm/dd/yyyy     example: 12/31/1988\n\n")
+
+
+# Environment blocks after an update, by the layout DOS gives them: the
+# strings, the closing empty string, then a count word and that many strings
+# (the name of the program the block was made for). `block` is an EnvBlock
+# (raw bytes, offset of the closing empty string).
+
+def env_tail(block):
+    """What follows the closing empty string, as an update keeps it: a count of
+    0 alone, or a count of 1 with the name when the name ends inside the
+    block; any other count, or a name that runs past the end, counts 0."""
+    raw, end = block.raw, block.end
+    if raw[end + 1:end + 3] == b"\1\0":
+        nul = raw.find(b"\0", end + 3)
+        if nul >= 0:
+            return raw[end + 1:nul + 1]
+    return b"\0\0"
+
+
+def env_strings(strings):
+    """The strings and the closing empty string."""
+    return b"".join(s.encode("latin-1") + b"\0" for s in strings) + b"\0"
+
+
+def parent_block(old, strings):
+    """ENVtype 1: the strings, the closing empty string and the old block's
+    tail from offset 0; the rest of the block keeps its bytes."""
+    new = env_strings(strings) + env_tail(old)
+    return new + old.raw[len(new):]
+
+
+def root_block(old, strings):
+    """ENVtype 2: the strings, the closing empty string, the old block's tail,
+    then zeros up to the end of the block."""
+    new = env_strings(strings) + env_tail(old)
+    return new + bytes(len(old.raw) - len(new))

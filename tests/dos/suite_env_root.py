@@ -3,7 +3,8 @@ KORVEL runs in a nested shell (command /c), whose own copy stays as it was."""
 
 import datetime
 
-from dosrun import Session, launcher
+import expect
+from dosrun import NAME_TAIL, Session, launcher
 
 TODAY = datetime.date(2024, 2, 29)  # a Thursday
 NOON = datetime.datetime.combine(TODAY, datetime.time(12))
@@ -87,11 +88,12 @@ def calling_batch(korvel):
 
 
 def exact_fit(korvel):
-    """The entry, its NUL and the closing NUL may use the last byte of the block."""
+    """The entry, its NUL, the closing NUL and the count word after it (0 in
+    DOSBox's root block) may use the last byte of the block."""
     s = Session("ENVtype 2 exact fit", NOON, korvel)
     b = s.main
     b.clear("N", "O")
-    full = b.fill_environment(8)
+    full = b.fill_environment(10)
     inner = s.batch("INNER.BAT")
     run = inner.korvel("N ENV 2", "fills the root block to its last byte")
     run.expect(status=0, stdout=b"")
@@ -99,8 +101,8 @@ def exact_fit(korvel):
     refused.expect(status=7, stdout=b"", stderr=NO_SPACE)
     b.line("command /c INNER.BAT")
     s.expect_values(run, b.vars("N", "O"), {"N": "0229"})
-    s.expect_env(run, "root block: the entry at the old end, then two zero bytes", full,
-                 b.env_dump(), lambda old: old.raw[:old.end] + b"N=0229\0\0")
+    s.expect_env(run, "root block: the entry at the old end, the closing NUL, the count 0", full,
+                 b.env_dump(), lambda old: old.raw[:old.end] + b"N=0229\0" + b"\0" + b"\0\0")
     return s
 
 
@@ -108,7 +110,7 @@ def one_byte_short(korvel):
     s = Session("ENVtype 2 one byte short", NOON, korvel)
     b = s.main
     b.clear("N")
-    full = b.fill_environment(7)
+    full = b.fill_environment(9)
     inner = s.batch("INNER.BAT")
     run = inner.korvel("N ENV 2", "one byte too many", screen=True)
     run.expect(status=7, stdout=b"", stderr=NO_SPACE)
@@ -166,6 +168,90 @@ def no_root(korvel):
     return s
 
 
+# (label, whether KORVEL runs in a nested shell, bytes written after the root
+# block's closing empty string before the FEh that fill the rest, variables
+# set first, arguments, the new strings, what follows the new closing string)
+TAIL_ROWS = (
+    # stale bytes are no count: a count of 0 takes their place
+    ("stale bytes FE FE for the count, a new entry from a nested shell", True, b"", (),
+     "N ENV 2", lambda l: l + ["N=0229"], b"\0\0"),
+    ("stale bytes FE FE for the count, a replacement in the root's batch", False, b"",
+     (("P", "old"), ("Q", "next")), "P ENV 2", moved_to_end("P", "0229"), b"\0\0"),
+    ("the count 1 and a name that runs to the end of the block", True, b"\1\0", (),
+     "Q ENV 2 WD", moved_to_end("Q", "THURSDAY"), b"\0\0"),
+    # a count of 1 and its name move whole with the end of the strings
+    ("the count 1 and a name, a replacement from a nested shell", True, NAME_TAIL,
+     (("M", "old"), ("Z", "last")), "M ENV 2 WD", moved_to_end("M", "THURSDAY"), NAME_TAIL),
+    ("the count 1 and a name, a replacement in the root's batch", False, NAME_TAIL, (),
+     "Z ENV 2", moved_to_end("Z", "0229"), NAME_TAIL),
+    ("the count 1 and a name, a new entry in the root's batch", False, NAME_TAIL, (),
+     "R ENV 2", lambda l: l + ["R=0229"], NAME_TAIL),
+)
+
+
+def tail_moves(korvel):
+    """What follows the strings of the root block, a count word and the names
+    it counts, stays well-formed: a count of 1 and its name move with the end
+    of the strings, any other count becomes 0, and zeros fill the rest."""
+    s = Session("ENVtype 2 and what follows the strings", NOON, korvel)
+    b = s.main
+    b.clear("N", "P", "Q", "M", "Z", "R")
+    for i, (label, nested_run, table, sets, args, change, tail) in enumerate(TAIL_ROWS):
+        for name, value in sets:
+            b.set(name, value)
+        b.write_env_tail(table)
+        before = b.env_dump()
+        if nested_run:
+            inner = s.batch("INNER%d.BAT" % i)
+            run = inner.korvel(args, label)
+            b.line("command /c " + inner.name)
+        else:
+            run = b.korvel(args, label)
+        run.expect(status=0, stdout=b"")
+        after = b.env_dump()
+        s.expect_env_tail(run, "what follows the new closing string", after, tail)
+        s.expect_env(run, "root block: the strings, the tail, then zeros", before, after,
+                     lambda old, c=change: expect.root_block(old, c(old.strings)))
+    return s
+
+
+# Sets the UMB link state (function 5803h, BX = the byte at UMB_LINK_MODE)
+# unless that byte is FFh, then writes the state that function 5802h gives
+# (AL: 1 linked, 0 not) to standard output.
+#   mov bl,[mode] / cmp bl,0FFh / je read / xor bh,bh / mov ax,5803h / int 21h
+#   read: mov ax,5802h / int 21h / mov [mode],al
+#   mov dx,mode / mov cx,1 / mov bx,1 / mov ah,40h / int 21h
+#   mov ax,4C00h / int 21h / mode db 0FFh
+UMB_LINK = bytes.fromhex(
+    "8a1e2a0180fbff740730ffb80358cd21b80258cd21a22a01ba2a01b90100bb01"
+    "00b440cd21b8004ccd21ff")
+UMB_LINK_MODE = 0x2A
+
+
+def umb_link_state(korvel):
+    """KORVEL reads the upper memory chain and leaves the link state alone:
+    linked or not, it is what it was after the run (dosbox.conf: umb=true)."""
+    s = Session("ENVtype 2 leaves the UMB link state alone", NOON, korvel)
+    b = s.main
+    s.fixture("UMBLINK.COM", UMB_LINK)
+    for state in (1, 0):
+        program = "UMBSET%d" % state
+        s.fixture(program + ".COM", UMB_LINK[:UMB_LINK_MODE] + bytes([state]))
+        name = "U%d" % state
+        b.clear(name)
+        set_run = b.run_program(program, "UMB link state set to %d" % state)
+        s.expect(set_run, "the link state DOS reports", bytes([state]),
+                 lambda o, r=set_run: o.files.get(r.stdout_file))
+        run = b.korvel(name + " ENV 2", "ENVtype 2 with the link state %d" % state)
+        run.expect(status=0, stdout=b"")
+        s.expect_values(run, b.vars(name), {name: "0229"})
+        after = b.run_program("UMBLINK", "UMB link state after the run")
+        s.expect(run, "the UMB link state after the run", bytes([state]),
+                 lambda o, r=after: o.files.get(r.stdout_file))
+    return s
+
+
 def sessions(korvel):
     return [nested(korvel), calling_batch(korvel), exact_fit(korvel), one_byte_short(korvel),
-            short_after_removal(korvel), no_root(korvel)]
+            short_after_removal(korvel), no_root(korvel), tail_moves(korvel),
+            umb_link_state(korvel)]

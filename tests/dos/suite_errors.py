@@ -4,7 +4,7 @@ errors a batch file sees through its exit status and standard output."""
 import datetime
 
 import expect
-from dosrun import Session, dos_faults, screen_usage
+from dosrun import Session, dos_faults, low_memory_launcher, screen_usage
 
 TODAY = datetime.date(2024, 2, 29)  # a Thursday
 NOON = datetime.datetime.combine(TODAY, datetime.time(12))
@@ -58,6 +58,16 @@ CRITICAL_ERRORS = (
     ("reading FILEname's date", 0x57, "D FILE AGE.TXT", 17,
      b"Error reading date of file: AGE.TXT\r\n", ""),
 )
+
+# (paragraphs of the hole the launcher leaves, status): KORVEL.COM runs in one
+# 64 KB segment, 1000h paragraphs from its PSP; DOS puts its environment copy
+# (a few paragraphs) into the hole first and KORVEL's block after it.
+LOW_MEMORY = (
+    (0x0A00, 18),  # 40 KB
+    (0x0FF0, 18),  # 256 bytes short of 64 KB, and the environment copy still to come
+    (0x1040, 0),  # 64 KB and 1 KB, more than the environment copy takes
+)
+NO_MEMORY_MESSAGE = "Not enough memory to run KORVEL\n"
 
 # (arguments, name, values): keyword forms a batch file may use.
 FORMS = (
@@ -130,4 +140,22 @@ def sessions(korvel):
         s.expect(run, "INT 23h and 24h after the run", True,
                  lambda o, a=after, z=before: o.files.get(a) == o.files.get(z) is not None)
         out.append(s)
+
+    # Less than the 64 KB it runs in: status 18 and the message on standard
+    # error before anything else, so neither the banner nor the batch file.
+    s = Session("memory for KORVEL.COM", NOON, korvel)
+    b = s.main
+    for paragraphs, status in LOW_MEMORY:
+        launcher = "LOW%04X" % paragraphs
+        s.fixture(launcher + ".COM", low_memory_launcher(paragraphs))
+        name = "L%04X" % paragraphs
+        label = "a hole of %d bytes" % (paragraphs * 16)
+        run = b.korvel(name + " ENV 3", label, screen=True, via=launcher)
+        if status:
+            run.expect(status=status, stderr=NO_MEMORY_MESSAGE, banner=False)
+            s.expect_file(run, name + ".BAT", None)
+        else:
+            run.expect(status=status, stdout=b"", stderr="")
+            s.expect_file(run, name + ".BAT", expect.batch_text(expect.values(name, TODAY)))
+    out.append(s)
     return out

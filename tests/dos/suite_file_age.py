@@ -72,4 +72,10 @@ def sessions(korvel):
     run = b.korvel("EB ENV 3 FILE NOPE.TXT", "missing file with ENVtype 3")
     run.expect(status=15, stdout=b"Error opening file: NOPE.TXT\r\n")
     s.expect_file(run, "EB.BAT", b"")
+
+    # A device opens like a file, and DOS gives it a zero date (the harness
+    # shows that DOSBox does, as MS-DOS): no date to compare, status 17.
+    for device in ("NUL", "con"):
+        b.korvel_stores("D FILE " + device, "D", {}, status=17,
+                        stdout=b"Error reading date of file: %s\r\n" % device.encode())
     return [s]

@@ -31,6 +31,32 @@ def fault_probe(own):
     return FAULT_PROBE[:FAULT_PROBE_OWN] + bytes([own]) + FAULT_PROBE[FAULT_PROBE_OWN + 1:]
 
 
+# Opens the file named after the code, asks for its date and time (function
+# 5700h) and writes what came back: FFh when CF was set, else 0, then CX
+# (time) and DX (date), which start as FFFFh.
+#   mov ax,3D00h / mov dx,name / int 21h / jc f / mov bx,ax
+#   mov ax,5700h / mov cx,0FFFFh / mov dx,0FFFFh / int 21h / sbb al,al
+#   mov [out],al / mov [out+1],cx / mov [out+3],dx / mov ah,3Eh / int 21h
+#   mov dx,out / mov cx,5 / mov bx,1 / mov ah,40h / int 21h
+#   mov ax,4C00h / int 21h / f: mov ax,4C01h / int 21h
+#   out db 5 dup (0) / name db ...,0
+DATE_PROBE = bytes.fromhex(
+    "b8003dba4401cd21723089c3b80057b9ffffbaffffcd2118c0a23f01890e4001"
+    "89164201b43ecd21ba3f01b90500bb0100b440cd21b8004ccd21b8014ccd2100"
+    "00000000")
+
+
+def date_probe(name):
+    return DATE_PROBE + name.encode() + b"\0"
+
+
+def dos_stamp(when):
+    """CF clear, then the DOS time and date words of a time stamp."""
+    time = when.hour << 11 | when.minute << 5 | when.second // 2
+    date = (when.year - 1980) << 9 | when.month << 5 | when.day
+    return b"\0" + time.to_bytes(2, "little") + date.to_bytes(2, "little")
+
+
 def sessions(korvel):
     out = []
 
@@ -82,12 +108,23 @@ def sessions(korvel):
     s.expect("probes", "SCRDUMP after CLS and two ECHO lines", "first line\nsecond line\n",
              lambda o: o.screen("SCREEN.BIN"))
     # A fixture's time stamp is the date DOS shows for it.
-    s.fixture("STAMPED.TXT", b"x\r\n", datetime.datetime(1999, 12, 31, 23, 59))
+    stamp = datetime.datetime(1999, 12, 31, 23, 59)
+    s.fixture("STAMPED.TXT", b"x\r\n", stamp)
     b.line("dir STAMPED.TXT >DIR.TXT")
     s.expect_true("probes", "DIR shows the fixture dated 31 December 1999",
                   lambda o: any(d in (o.text("DIR.TXT") or "")
                                 for d in ("31-12-1999", "12-31-1999", "1999-12-31")),
                   shown=lambda o: o.text("DIR.TXT"))
+    # Function 5700h gives a file its stamp and a device (NUL, CON) CF clear
+    # and a zero date and time, as MS-DOS does: only a device check tells
+    # KORVEL that there is no date.
+    for i, (name, answer) in enumerate((("STAMPED.TXT", dos_stamp(stamp)),
+                                        ("NUL", bytes(5)), ("CON", bytes(5)))):
+        probe = "FDATE%d" % i
+        s.fixture(probe + ".COM", date_probe(name))
+        run = b.run_program(probe, "function 5700h for %s" % name)
+        s.expect(run, "CF, time and date that function 5700h gave", answer,
+                 lambda o, r=run: o.files.get(r.stdout_file))
     out.append(s)
 
     # Keys typed ahead reach the next program that reads the console, a

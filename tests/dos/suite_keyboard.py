@@ -15,6 +15,7 @@ L92 = datetime.date(1992, 2, 29)
 ARGS = "TODAY C ENV 3 DIF %d" % DIF
 ALPHA = (0xE0, 0x00)  # code page 437 alpha, as Alt+224 on the keypad types it
 LINE_INPUT = 0x3F  # the DOS function that reads the typed date
+CLOSE = 0x3E  # the DOS function that closes NAME.bat
 
 
 # Paints the whole 80 x 25 screen white on blue (attribute 1Fh) from the top
@@ -94,6 +95,30 @@ def sessions(korvel):
                    stderr="".join(typed))
         s.expect_file(run, "TODAY.BAT", b"")
         s.expect(run, "keys left for the next program", b"Y",
+                 lambda o, f=b.keys_left(): o.files.get(f))
+        after = b.run_program("VECTORS", "INT 23h and 24h after").stdout_file
+        s.expect(run, "INT 23h and 24h after the run", True,
+                 lambda o, a=after, z=before: o.files.get(a) == o.files.get(z) is not None)
+        out.append(s)
+
+    # Ctrl-C while NAME.bat is closed (the fault maker raises it at function
+    # 3Eh): the first ends the run with status 5 through exit(), which closes
+    # the file again; a second one at that close ends the run at once, with
+    # no more calls, so a third one typed ahead stays for the next program.
+    # Were every Ctrl-C one more exit(), each would close the file again and
+    # take the next one.
+    for label, keys, left in (("Ctrl-C while NAME.bat is closed", [CTRL_C, "Y"], b"Y"),
+                              ("a second Ctrl-C in exit()'s close",
+                               [CTRL_C, CTRL_C, CTRL_C, "Y"], b"\x03Y")):
+        s = Session("keyboard: " + label, NOON, korvel)
+        b = s.main
+        s.fixture("FAULTS.COM", dos_faults(break_on=CLOSE))
+        b.run_program("FAULTS", "the fault maker made resident")
+        before = b.run_program("VECTORS", "INT 23h and 24h before").stdout_file
+        b.type_ahead(keys)
+        run = b.korvel("D ENV 3", label, screen=True)
+        run.expect(status=5, stdout=b"", stderr="")
+        s.expect(run, "keys left for the next program", left,
                  lambda o, f=b.keys_left(): o.files.get(f))
         after = b.run_program("VECTORS", "INT 23h and 24h after").stdout_file
         s.expect(run, "INT 23h and 24h after the run", True,
