@@ -42,10 +42,12 @@ say() {
 # would ignore SIGINT), and waits; a signal to this script stops the wait, and
 # the cleanup ends the whole session.
 job() {
+    local status=0
     setsid env --default-signal "$@" </dev/null &
     job_pid=$!
-    wait "$job_pid"
+    wait "$job_pid" || status=$?
     job_pid=
+    return "$status"
 }
 
 # The Debian sources of this machine, one "URI SUITE COMPONENT" a line; the
