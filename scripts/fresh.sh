@@ -58,9 +58,12 @@ debian_sources() {
 }
 
 make_root() {
-    say "apt-get update; installing debootstrap"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+    # Only when needed: the apt lock of this machine is the one thing two runs share.
+    if ! command -v debootstrap >/dev/null || [ -z "$(debian_sources)" ]; then
+        say "apt-get update; installing debootstrap"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+    fi
     local sources mirror
     sources=$(debian_sources)
     mirror=$(awk -v suite="$suite" '$2 == suite { print $1; exit }' <<<"$sources")
