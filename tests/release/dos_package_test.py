@@ -79,8 +79,17 @@ def executable(mode):
     return mode & 0o111 != 0
 
 
+def in_build_folder(source, name):
+    """Whether a folder on the file's way holds CMakeCache.txt: a build folder, which
+    the package leaves out by any name, and git takes unless .gitignore names it."""
+    folders = name.split("/")[:-1]
+    return any(os.path.isfile(os.path.join(source, *folders[:i], "CMakeCache.txt"))
+               for i in range(1, len(folders) + 1))
+
+
 def git_files(source):
-    """What git tracks or would track in the tree; None without git or a work tree."""
+    """What git tracks or would track in the tree but build folders; None without
+    git or a work tree."""
     if shutil.which("git") is None:
         return None
     r = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached", "--others",
@@ -88,7 +97,8 @@ def git_files(source):
     if r.returncode != 0:
         return None
     names = r.stdout.decode("utf-8").split("\0")
-    return sorted(n for n in names if n and os.path.isfile(os.path.join(source, n)))
+    return sorted(n for n in names if n and os.path.isfile(os.path.join(source, n))
+                  and not in_build_folder(source, n))
 
 
 def source_problems(inner, source):
