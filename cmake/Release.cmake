@@ -27,7 +27,7 @@ include(CPack)
 if(TARGET korvel_com)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(KORVEL_DOS_PACKAGE ${CMAKE_BINARY_DIR}/korvel-${PROJECT_VERSION}-dos.zip)
-  # The sources are whatever git tracks when the target runs, so it always runs.
+  # SOURCES.ZIP holds the tree as it is when the target runs, so it always runs.
   add_custom_target(
     dos_package
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/dos_package.py

@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
-"""Makes the DOS package, a zip in the FreeDOS package layout:
+"""Makes the DOS package, a zip in the FreeDOS package layout. Every path in it
+is an upper-case 8.3 name, so it unpacks onto a DOS disk:
 
-    APPINFO/KORVEL.LSM      what the package is (the LSM entry)
-    BIN/KORVEL.COM          the program
-    DOC/KORVEL/KORVEL.TXT   the manual
-    DOC/KORVEL/LICENSE.TXT  the licence
-    SOURCE/KORVEL/...       the source tree: the files git tracks
+    APPINFO/KORVEL.LSM          what the package is (the LSM entry)
+    BIN/KORVEL.COM              the program
+    DOC/KORVEL/KORVEL.TXT       the manual
+    DOC/KORVEL/LICENSE.TXT      the licence
+    SOURCE/KORVEL/SOURCES.ZIP   the source tree, with its own names and modes
 
 dos_package.py --korvel KORVEL.COM --source DIR --version 1.2 --date 2026-12-23 OUT.zip
 
-Every entry carries the release date, so the same tree makes the same zip.
+The source tree is every file below DIR but .git, what the top .gitignore
+names and build folders, so a tree unpacked from an archive, without .git or
+git, makes the same package. Every entry of both zips carries the release date,
+so the same tree makes the same zip.
 """
 
 import argparse
+import fnmatch
+import io
 import os
-import subprocess
+import stat
 import sys
 import zipfile
 
@@ -42,12 +48,69 @@ def lsm(version, date):
     return dos_text("\n".join(lines).encode("ascii") + b"\n")
 
 
-def tracked_files(source):
-    """The tracked files of the tree as they are now, build output never among them."""
-    listing = subprocess.run(["git", "-C", source, "ls-files", "-z"], check=True,
-                             capture_output=True).stdout
-    names = [n for n in listing.decode("utf-8").split("\0") if n]
-    return sorted(n for n in names if os.path.isfile(os.path.join(source, n)))
+def ignore_patterns(source):
+    """The patterns of the top .gitignore as (anchored, parts, folders only). Only
+    the forms it uses are read; any other would be misread, so it stops the package."""
+    patterns = []
+    with open(os.path.join(source, ".gitignore")) as f:
+        for line in f.read().splitlines():
+            if not line.strip() or line.startswith("#"):
+                continue
+            if line.startswith("!") or "**" in line or "\\" in line:
+                raise SystemExit(".gitignore: %r is a form dos_package.py does not read" % line)
+            folders_only = line.endswith("/")
+            line = line.rstrip("/")
+            # A slash before the end anchors the pattern at the top; else it names any level.
+            patterns.append(("/" in line, line.lstrip("/").split("/"), folders_only))
+    return patterns
+
+
+def ignored(path, is_folder, patterns):
+    """Whether git would ignore the path (relative, / between parts) itself."""
+    parts = path.split("/")
+    for anchored, pattern, folders_only in patterns:
+        if folders_only and not is_folder:
+            continue
+        if anchored:
+            matched = len(pattern) == len(parts) and all(map(fnmatch.fnmatchcase, parts, pattern))
+        else:
+            matched = fnmatch.fnmatchcase(parts[-1], pattern[0])
+        if matched:
+            return True
+    return False
+
+
+def source_files(source):
+    """The files of the tree, sorted, as relative paths with / between parts."""
+    patterns = ignore_patterns(source)
+    names = []
+    for folder, subfolders, files in os.walk(source):
+        relative = os.path.relpath(folder, source).replace(os.sep, "/")
+        prefix = "" if relative == "." else relative + "/"
+        # A folder holding CMakeCache.txt is a build folder, whatever its name.
+        subfolders[:] = [d for d in subfolders if d != ".git"
+                         and not ignored(prefix + d, True, patterns)
+                         and not os.path.isfile(os.path.join(folder, d, "CMakeCache.txt"))]
+        names += [prefix + n for n in files
+                  if n != ".git" and not ignored(prefix + n, False, patterns)]
+    return sorted(names)
+
+
+def entry(name, stamp, executable=False):
+    info = zipfile.ZipInfo(name, stamp)
+    info.compress_type = zipfile.ZIP_DEFLATED
+    info.external_attr = (stat.S_IFREG | (0o755 if executable else 0o644)) << 16
+    return info
+
+
+def sources_zip(source, stamp):
+    """SOURCES.ZIP: the source tree under its own names, executable bits kept."""
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w") as archive:
+        for name in source_files(source):
+            path = os.path.join(source, name)
+            archive.writestr(entry(name, stamp, os.stat(path).st_mode & 0o111 != 0), read(path))
+    return data.getvalue()
 
 
 def read(path):
@@ -59,7 +122,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--korvel", required=True, help="KORVEL.COM")
-    parser.add_argument("--source", required=True, help="the source tree (a git work tree)")
+    parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--version", required=True)
     parser.add_argument("--date", required=True, help="the release date, YYYY-MM-DD")
     parser.add_argument("output")
@@ -73,18 +136,13 @@ def main():
         ("BIN/KORVEL.COM", read(args.korvel)),
         ("DOC/KORVEL/KORVEL.TXT", read(os.path.join(args.source, "doc", "KORVEL.TXT"))),
         ("DOC/KORVEL/LICENSE.TXT", dos_text(read(os.path.join(args.source, "LICENSE")))),
+        ("SOURCE/KORVEL/SOURCES.ZIP", sources_zip(args.source, stamp)),
     ]
-    entries += [("SOURCE/KORVEL/" + name, read(os.path.join(args.source, name)),
-                 os.stat(os.path.join(args.source, name)).st_mode & 0o777)
-                for name in tracked_files(args.source)]
 
     partial = args.output + ".part"
-    with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as archive:
-        for name, data, *mode in entries:
-            info = zipfile.ZipInfo(name, stamp)
-            info.compress_type = zipfile.ZIP_DEFLATED
-            info.external_attr = (0o755 if mode and mode[0] & 0o111 else 0o644) << 16
-            archive.writestr(info, data)
+    with zipfile.ZipFile(partial, "w") as archive:
+        for name, data in entries:
+            archive.writestr(entry(name, stamp), data)
     os.replace(partial, args.output)
     return 0
 

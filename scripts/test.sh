@@ -4,7 +4,8 @@
 #   2. a bounded fuzzing run of the environment writers (build-fuzz, clang);
 #   3. every test of the normal build (build): unit, command-line, DOSBox,
 #      the KORVEL.COM size budget and 8086 entry check, the release (manuals,
-#      install, DOS package) and the lint checks (format, include rules).
+#      install, DOS package, the build from its sources) and the lint checks
+#      (format, include rules).
 # The quick, narrow checks come first, so a fault in the writers shows before
 # the long DOSBox suites start.
 set -euo pipefail

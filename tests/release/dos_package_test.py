@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """The DOS package as a user gets it: korvel-VERSION-dos.zip unpacked into a
 fresh folder, which becomes drive C: in DOSBox, and BIN\\KORVEL.COM run from
-there; the zip's layout and its LSM entry.
+there; the zip's layout, its names (each one DOS can hold), its LSM entry and
+the source tree in SOURCE\\KORVEL\\SOURCES.ZIP.
 
     dos_package_test.py --zip ZIP --source SOURCE --version 1.2
 """
 
 import argparse
 import datetime
+import io
 import os
 import re
+import shutil
+import subprocess
 import sys
 import zipfile
 
@@ -23,8 +27,22 @@ TODAY = datetime.date(2026, 12, 22)  # a Tuesday
 NOON = datetime.datetime.combine(TODAY, datetime.time(12))
 
 
-PROGRAM_ENTRIES = ("APPINFO/KORVEL.LSM", "BIN/KORVEL.COM", "DOC/KORVEL/KORVEL.TXT",
-                   "DOC/KORVEL/LICENSE.TXT")
+SOURCES = "SOURCE/KORVEL/SOURCES.ZIP"
+PACKAGE_ENTRIES = ("APPINFO/KORVEL.LSM", "BIN/KORVEL.COM", "DOC/KORVEL/KORVEL.TXT",
+                   "DOC/KORVEL/LICENSE.TXT", SOURCES)
+# Files of the tree that SOURCES.ZIP must hold, among them names DOS cannot.
+NEEDED_SOURCES = ("CMakeLists.txt", "LICENSE", "README.md", "doc/KORVEL.TXT", "src/front/run.cpp",
+                  "src/platform/dos/start.S", ".ci/run", ".clang-format")
+
+# A name DOS can hold: 1 to 8 characters, then optionally a dot and 1 to 3 more,
+# each an upper-case letter, a digit or one of the signs DOS allows in names.
+DOS_CHAR = r"[A-Z0-9!#$%&'()@^_`{}~-]"
+DOS_NAME = re.compile(r"{0}{{1,8}}(\.{0}{{1,3}})?".format(DOS_CHAR))
+# The rule against names whose answer is known, so that it cannot pass everything.
+DOS_NAME_CASES = (("KORVEL.COM", True), ("SOURCES.ZIP", True), ("A", True), ("~1_$.(!)", True),
+                  ("korvel.com", False), ("CMakeLists.txt", False), (".ci", False),
+                  ("ABCDEFGHI", False), ("KORVEL.LSMX", False), ("A.B.C", False), ("A B", False),
+                  ("A.", False), ("", False))
 LSM_FIELDS = ("Title", "Version", "Entered-date", "Description", "Keywords", "Author",
               "Maintained-by", "Platforms", "Copying-policy")
 
@@ -47,23 +65,107 @@ def lsm_fields(data):
     return fields
 
 
-def layout_problems(archive, source, version):
+def dos_path_problems(names):
+    problems = ["the 8.3 rule takes %r for %s" % (name, "bad" if ok else "good")
+                for name, ok in DOS_NAME_CASES if bool(DOS_NAME.fullmatch(name)) != ok]
+    for name in names:
+        bad = [part for part in name.split("/") if not DOS_NAME.fullmatch(part)]
+        if bad:
+            problems.append("%s: not an upper-case 8.3 name: %s" % (name, ", ".join(bad)))
+    return problems
+
+
+def executable(mode):
+    return mode & 0o111 != 0
+
+
+def in_build_folder(source, name):
+    """Whether a folder on the file's way holds CMakeCache.txt: a build folder, which
+    the package leaves out by any name, and git takes unless .gitignore names it."""
+    folders = name.split("/")[:-1]
+    return any(os.path.isfile(os.path.join(source, *folders[:i], "CMakeCache.txt"))
+               for i in range(1, len(folders) + 1))
+
+
+def git_files(source):
+    """What git tracks or would track in the tree but build folders; None without
+    git or a work tree."""
+    if shutil.which("git") is None:
+        return None
+    r = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached", "--others",
+                        "--exclude-standard"], capture_output=True)
+    if r.returncode != 0:
+        return None
+    names = r.stdout.decode("utf-8").split("\0")
+    return sorted(n for n in names if n and os.path.isfile(os.path.join(source, n))
+                  and not in_build_folder(source, n))
+
+
+def source_problems(inner, source):
+    """SOURCES.ZIP against the tree it was made from: every file with its bytes
+    and its executable bit, nothing built, nothing of .git, what git would take."""
     problems = []
-    names = archive.namelist()
-    for entry in PROGRAM_ENTRIES:
-        if entry not in names:
-            problems.append("the zip has no %s" % entry)
-    others = [n for n in names if n not in PROGRAM_ENTRIES and not n.startswith("SOURCE/KORVEL/")]
-    if others:
-        problems.append("entries outside the package layout: %s" % others)
-    sources = [n[len("SOURCE/KORVEL/"):] for n in names if n.startswith("SOURCE/KORVEL/")]
-    for needed in ("CMakeLists.txt", "LICENSE", "README.md", "doc/KORVEL.TXT", "src/front/run.cpp",
-                   "src/platform/dos/start.S"):
-        if needed not in sources:
-            problems.append("SOURCE/KORVEL/ lacks %s" % needed)
-    built = [n for n in sources if re.match(r"build[^/]*/", n) or n.endswith((".o", ".COM"))]
+    names = inner.namelist()
+    for needed in NEEDED_SOURCES:
+        if needed not in names:
+            problems.append("SOURCES.ZIP lacks %s" % needed)
+    built = [n for n in names if re.match(r"build[^/]*/", n) or n.endswith((".o", ".COM"))]
     if built:
         problems.append("build output among the sources: %s" % built[:5])
+    if any(".git" in n.split("/") for n in names):
+        problems.append("SOURCES.ZIP holds .git")
+    for info in inner.infolist():
+        path = os.path.join(source, info.filename)
+        if not os.path.isfile(path) or read(path) != inner.read(info):
+            problems.append("SOURCES.ZIP's %s is not the tree's" % info.filename)
+        elif executable(info.external_attr >> 16) != executable(os.stat(path).st_mode):
+            problems.append("SOURCES.ZIP's %s has mode %o, the tree's %o"
+                            % (info.filename, info.external_attr >> 16 & 0o777,
+                               os.stat(path).st_mode & 0o777))
+    tracked = git_files(source)
+    if tracked is None:
+        print("skipped the comparison with git: no git or no work tree")
+    elif sorted(names) != tracked:
+        problems.append("SOURCES.ZIP holds %s more and %s less than git"
+                        % (sorted(set(names) - set(tracked)), sorted(set(tracked) - set(names))))
+    return problems
+
+
+def lsm_problems(data, version, stamps):
+    """The LSM entry's fields; `stamps`: the dates of every entry of both zips."""
+    fields = lsm_fields(data)
+    if fields is None:
+        return ["KORVEL.LSM is not framed by Begin3 and End (CR LF lines)"]
+    problems = ["KORVEL.LSM has no %s" % field for field in LSM_FIELDS if not fields.get(field)]
+    if fields.get("Version") != version:
+        problems.append("KORVEL.LSM gives version %r, the build %r"
+                        % (fields.get("Version"), version))
+    if not re.fullmatch(r"\d{4}-\d\d-\d\d", fields.get("Entered-date", "")):
+        problems.append("Entered-date %r is no YYYY-MM-DD" % fields.get("Entered-date"))
+        return problems
+    # Every entry carries the release date, so the same tree makes the same zip.
+    day = tuple(int(p) for p in fields["Entered-date"].split("-"))
+    other = sorted({s for s in stamps if s[:3] != day})
+    if other:
+        problems.append("entries dated %s, not the release date %s"
+                        % (other, fields["Entered-date"]))
+    return problems
+
+
+def layout_problems(archive, source, version):
+    names = archive.namelist()
+    problems = dos_path_problems(names)
+    for entry in PACKAGE_ENTRIES:
+        if entry not in names:
+            problems.append("the zip has no %s" % entry)
+    others = [n for n in names if n not in PACKAGE_ENTRIES]
+    if others:
+        problems.append("entries outside the package layout: %s" % others)
+    stamps = [info.date_time for info in archive.infolist()]
+    if SOURCES in names:
+        with zipfile.ZipFile(io.BytesIO(archive.read(SOURCES))) as inner:
+            problems += source_problems(inner, source)
+            stamps += [info.date_time for info in inner.infolist()]
     if "DOC/KORVEL/KORVEL.TXT" in names and \
             archive.read("DOC/KORVEL/KORVEL.TXT") != read(os.path.join(source, "doc/KORVEL.TXT")):
         problems.append("DOC/KORVEL/KORVEL.TXT is not doc/KORVEL.TXT")
@@ -72,18 +174,7 @@ def layout_problems(archive, source, version):
         if archive.read("DOC/KORVEL/LICENSE.TXT") != want:
             problems.append("DOC/KORVEL/LICENSE.TXT is not LICENSE with CR LF line ends")
     if "APPINFO/KORVEL.LSM" in names:
-        fields = lsm_fields(archive.read("APPINFO/KORVEL.LSM"))
-        if fields is None:
-            problems.append("KORVEL.LSM is not framed by Begin3 and End (CR LF lines)")
-        else:
-            for field in LSM_FIELDS:
-                if not fields.get(field):
-                    problems.append("KORVEL.LSM has no %s" % field)
-            if fields.get("Version") != version:
-                problems.append("KORVEL.LSM gives version %r, the build %r"
-                                % (fields.get("Version"), version))
-            if not re.fullmatch(r"\d{4}-\d\d-\d\d", fields.get("Entered-date", "")):
-                problems.append("Entered-date %r is no YYYY-MM-DD" % fields.get("Entered-date"))
+        problems += lsm_problems(archive.read("APPINFO/KORVEL.LSM"), version, stamps)
     return problems
 
 
