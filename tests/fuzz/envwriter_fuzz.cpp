@@ -192,6 +192,14 @@ bool begins_with(const std::string &text, const std::string &key) {
     return text.compare(0, key.size(), key) == 0;
 }
 
+// The index of the first string that begins with the key; the size when none does.
+size_t first_with(const std::vector<std::string> &strings, const std::string &key) {
+    size_t i = 0;
+    while (i < strings.size() && !begins_with(strings[i], key))
+        ++i;
+    return i;
+}
+
 struct Outcome {
     int16_t status;
     int16_t result;
@@ -400,42 +408,71 @@ std::string upper(const std::string &text) {
     return out;
 }
 
+// The bytes of a block's strings, their NULs included: the offset of its
+// closing empty string.
+size_t strings_bytes(const std::vector<std::string> &strings) {
+    size_t bytes = 0;
+    for (const std::string &s : strings)
+        bytes += s.size() + 1;
+    return bytes;
+}
+
+std::string joined(const std::vector<std::string> &strings) {
+    std::string bytes;
+    for (const std::string &s : strings)
+        bytes += s + '\0';
+    return bytes;
+}
+
+// What follows the closing empty string at `end`: a count word of 0, or of 1
+// and a name whose NUL lies inside the block; nothing for any other count,
+// a word that the block's end cuts off or a name that runs past it.
+std::optional<std::string> valid_tail(const std::string &block, size_t end) {
+    size_t count = end + 1;
+    if (count + 2 > block.size()) return std::nullopt;
+    uint16_t word = static_cast<uint16_t>(static_cast<uint8_t>(block[count]) |
+                                          static_cast<uint8_t>(block[count + 1]) << 8);
+    if (word == 0) return block.substr(count, 2);
+    size_t name_end = block.find('\0', count + 2);
+    if (word != 1 || name_end == std::string::npos) return std::nullopt;
+    return block.substr(count, name_end + 1 - count);
+}
+
+// The tail an update carries after its new closing string: the old one when
+// it is valid, else a count of 0.
+std::string carried_tail(const std::string &block, size_t end) {
+    return valid_tail(block, end).value_or(std::string(2, '\0'));
+}
+
 // A found block of `before`'s bytes: the strings with the entry replaced
-// where it stands or appended, from offset 0 with two zeros, when they leave
-// a byte free.
+// where it stands or appended, the closing empty string and the tail, from
+// offset 0, when they fit the block (an empty block's empty string counts a
+// byte more); the bytes after them stay.
 Prediction predict_parent(const std::string &before, const std::string &name,
                           const std::string &value) {
-    uint32_t length = static_cast<uint32_t>(before.size());
+    if (before.empty()) return {STATUS_NO_ENV_COPY, before};
     std::optional<std::vector<std::string>> strings = block_strings(before);
-    if (length == 0) return {STATUS_NO_ENV_COPY, before};
     if (!strings) return {STATUS_ENV_DAMAGED, before};
+    std::string tail = carried_tail(before, strings_bytes(*strings));
     std::vector<std::string> list = *strings;
-    if (list.empty()) list.push_back(""); // an empty block's one empty string
-    std::string key = upper(name) + '=';
-    size_t i = 0;
-    while (i < list.size() && !begins_with(list[i], key))
-        ++i;
+    size_t i = first_with(list, upper(name) + '=');
     std::string entry = name + "=" + value;
     if (i == list.size())
         list.push_back(entry);
     else
         list[i] = entry;
-    uint32_t total = 0;
-    std::string written;
-    for (const std::string &s : list) {
-        total += static_cast<uint32_t>(s.size()) + 1;
-        if (!s.empty()) written += s + '\0';
-    }
-    written += std::string(2, '\0');
-    if (total >= static_cast<uint16_t>(length - 2)) return {STATUS_PARENT_OVERFLOW, before};
+    std::string written = joined(list) + '\0' + tail;
+    if (written.size() + (strings->empty() ? 1 : 0) > before.size())
+        return {STATUS_PARENT_OVERFLOW, before};
     std::string after = before;
     after.replace(0, written.size(), written);
     return {RETURNED, after};
 }
 
-// The first entry of the name taken out (the bytes after it move down, zeros
-// at the end), then the entry at the closing NUL with two zeros and the last
-// two bytes 0, when it fits.
+// The first entry of the name taken out, then the entry after the last
+// string when it, the closing empty string and the tail fit the block; the
+// strings, the closing string, the tail and zeros to the end are written
+// when either happened.
 Prediction predict_root(const std::string &before, const std::string &name,
                         const std::string &value) {
     std::string entry = name + "=" + value;
@@ -443,23 +480,32 @@ Prediction predict_root(const std::string &before, const std::string &name,
     if (key.size() - 1 > 254) return {STATUS_NAME_TOO_LONG, before};
     std::optional<std::vector<std::string>> strings = block_strings(before);
     if (!strings) return {STATUS_ENV_DAMAGED, before};
-    std::string after = before;
-    uint32_t end = 0;
-    bool removed = false;
-    for (const std::string &s : *strings) {
-        if (!removed && begins_with(s, key)) {
-            removed = true;
-            after.erase(end, s.size() + 1);
-            after.append(s.size() + 1, '\0');
-            continue;
-        }
-        end += static_cast<uint32_t>(s.size()) + 1;
-    }
-    if (entry.size() + 2 > after.size() - end) return {STATUS_ROOT_NO_SPACE, after};
-    after.replace(end, entry.size() + 2, entry + std::string(2, '\0'));
-    after[after.size() - 1] = 0;
-    after[after.size() - 2] = 0;
-    return {RETURNED, after};
+    std::string tail = carried_tail(before, strings_bytes(*strings));
+    std::vector<std::string> list = *strings;
+    size_t i = first_with(list, key);
+    bool removed = i < list.size();
+    if (removed) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    bool fits = strings_bytes(list) + entry.size() + 1 + 1 + tail.size() <= before.size();
+    if (fits) list.push_back(entry);
+    if (!removed && !fits) return {STATUS_ROOT_NO_SPACE, before};
+    std::string after = joined(list) + '\0' + tail;
+    after.resize(before.size(), '\0');
+    return {fits ? RETURNED : STATUS_ROOT_NO_SPACE, after};
+}
+
+// After a write the block is well formed: its closing empty string lies
+// inside it and is followed by the tail the old block carried, which is
+// valid where it now stands.
+void check_well_formed(const std::string &before, const std::string &after, const char *writer) {
+    std::optional<std::vector<std::string>> old_strings = block_strings(before);
+    std::optional<std::vector<std::string>> strings = block_strings(after);
+    require(old_strings.has_value(), writer, "wrote a block without a closing string");
+    require(strings.has_value(), writer, "no closing string left: " + show_bytes(after));
+    std::optional<std::string> tail = valid_tail(after, strings_bytes(*strings));
+    require(tail.has_value(), writer,
+            "no valid tail after the closing string: " + show_bytes(after));
+    require(*tail == carried_tail(before, strings_bytes(*old_strings)), writer,
+            "the tail " + show_bytes(*tail) + " is not the old block's: " + show_bytes(before));
 }
 
 using Predict = Prediction (*)(const std::string &, const std::string &, const std::string &);
@@ -523,6 +569,7 @@ void check_shaped(ImageFixture &f, const std::string &target, uint16_t target_se
     require(f.writes_outside(target_segment, length).empty(), writer,
             "wrote outside the block at its shell's PSP:2Ch: " +
                 f.writes_outside(target_segment, length));
+    if (!f.writes().empty()) check_well_formed(before, f.bytes(target_segment, 0, length), writer);
     // Byte for byte: the block as the rule says, the rest as it was.
     const uint8_t *now = f.image().bytes;
     uint32_t start = memory_image_address(target_segment, 0);
@@ -594,8 +641,10 @@ void check_random(ImageFixture &f, bool root, const std::string &name, const std
             before += image_before[(start + i) % MEMORY_IMAGE_BYTES];
         Prediction p =
             root ? predict_root(before, name, value) : predict_parent(before, name, value);
-        if (p.status != o.status || p.after != f.bytes(area.segment, 0, area.length)) continue;
+        std::string after = f.bytes(area.segment, 0, area.length);
+        if (p.status != o.status || p.after != after) continue;
         check_outcome(o, p.status, writer);
+        check_well_formed(before, after, writer);
         return;
     }
     broken(writer, "wrote a block no PSP records, or not as the rule says");
