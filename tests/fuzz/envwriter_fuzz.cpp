@@ -58,6 +58,44 @@ std::string hex_segment(uint16_t segment) {
 const char *const WORDS[] = {"NAME=old", "NAME=",        "name=x", "NAME", "NAMEX=1", "A=1",
                              "A=B=C",    "PATH=C:\\DOS", "N=",     "=",    "NAME2=9"};
 
+const char *const PROGRAM_NAMES[] = {"C:\\COMMAND.COM", "A:\\FREECOM.COM", "4DOS", ""};
+
+// What may follow the closing empty string: a count word and that many
+// strings (a program name), stale bytes, or a count that is none of 0 and 1.
+// `room` bytes are left in the block; a name of that many bytes runs past it.
+std::string random_tail(FuzzedDataProvider &in, uint32_t room) {
+    switch (in.ConsumeIntegralInRange(0, 6)) {
+    case 0: // a COMMAND /C child's block and 4DOS's
+        return std::string("\x01\0", 2) + PROGRAM_NAMES[in.ConsumeIntegralInRange(0, 3)] + '\0';
+    case 1:
+        return std::string(2, '\0') + std::string(6, '\xFE');
+    case 2: // what FreeCOM 0.84 left there
+        return std::string(2, '\0') + "\xFD\xFF\xFF\xB0 \xAA\xFE\xC9";
+    case 3:
+        return std::string("\x02\0", 2) + "A.COM" + '\0' + "B" + '\0';
+    case 4:
+        return std::string("\x01\0", 2) + std::string(room, 'P');
+    case 5: // a count with a high byte
+        return std::string("\x01\x01X", 3) + '\0';
+    default: // the fill
+        return "";
+    }
+}
+
+// Strings that end where the block's end cuts off the count word after
+// them: the closing empty string at its last byte, or at the one before with
+// one byte of the word. The strings so far are `text`; false when they leave
+// too little room for the string that pads them there.
+bool cut_count_word(FuzzedDataProvider &in, std::string *text, uint32_t bytes) {
+    uint32_t inside = in.ConsumeIntegralInRange<uint32_t>(0, 1); // bytes of the word in the block
+    if (bytes < text->size() + 4 + inside) return false;
+    // "P=" and p's up to the closing string's offset
+    *text += "P=" + std::string(bytes - inside - 1 - text->size() - 3, 'p') + '\0';
+    *text += '\0';
+    if (inside) *text += in.ConsumeBool() ? '\x01' : '\0';
+    return true;
+}
+
 std::string random_env_text(FuzzedDataProvider &in, uint32_t bytes) {
     std::string text;
     if (in.ConsumeBool()) {
@@ -66,10 +104,20 @@ std::string random_env_text(FuzzedDataProvider &in, uint32_t bytes) {
         int count = in.ConsumeIntegralInRange(0, 6);
         for (int i = 0; i < count; ++i)
             text += std::string(WORDS[in.ConsumeIntegralInRange<size_t>(0, 10)]) + '\0';
-        text += '\0';
+        if (in.ConsumeIntegralInRange(0, 7) != 7 || !cut_count_word(in, &text, bytes)) {
+            text += '\0';
+            text += random_tail(in, bytes > text.size() ? bytes - static_cast<uint32_t>(text.size())
+                                                        : 0);
+        }
     }
     if (text.size() > bytes) text.resize(bytes);
     return text;
+}
+
+// What lies after the text: zeros, stale bytes, or FEh as some DOSes fill.
+char random_fill(FuzzedDataProvider &in) {
+    const char fills[] = {0, '~', '\xFE'};
+    return fills[in.ConsumeIntegralInRange(0, 2)];
 }
 
 // A label of the blocks so far or later, a hex segment, or "" (the default).
@@ -108,8 +156,7 @@ Situation random_situation(FuzzedDataProvider &in) {
         } else {
             uint16_t paragraphs = 6 - in.ConsumeIntegralInRange<uint16_t>(0, 6);
             s.blocks.push_back(environment(labels[i], "", paragraphs,
-                                           random_env_text(in, paragraphs * 16u),
-                                           in.ConsumeBool() ? 0 : '~'));
+                                           random_env_text(in, paragraphs * 16u), random_fill(in)));
         }
     }
     // Links once every label is placed, so that they may point forward.
@@ -279,7 +326,7 @@ Shaped shaped_situation(FuzzedDataProvider &in) {
     auto env_of = [&](const std::string &label) {
         uint16_t paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 6);
         s.blocks.push_back(environment(label + "_ENV", label, paragraphs, env_text(in, paragraphs),
-                                       in.ConsumeBool() ? 0 : '~'));
+                                       random_fill(in)));
     };
     // A batch control block begins with a 0 byte, as an empty environment would.
     auto batch_of = [&](const std::string &label) {
