@@ -120,13 +120,16 @@ char random_fill(FuzzedDataProvider &in) {
     return fills[in.ConsumeIntegralInRange(0, 2)];
 }
 
-// A label of the blocks so far or later, a hex segment, or "" (the default).
+// A label of the blocks so far or later, a segment inside one (where a
+// program's code lies), a hex segment, or "" (the default).
 std::string random_reference(FuzzedDataProvider &in, const std::vector<std::string> &labels) {
-    switch (in.ConsumeIntegralInRange(0, 3)) {
+    switch (in.ConsumeIntegralInRange(0, 4)) {
     case 0:
         return "";
     case 1:
         return hex_segment(in.ConsumeIntegral<uint16_t>());
+    case 2:
+        return labels[in.ConsumeIntegralInRange<size_t>(0, labels.size() - 1)] + "+10h";
     default:
         return labels[in.ConsumeIntegralInRange<size_t>(0, labels.size() - 1)];
     }
@@ -170,9 +173,13 @@ Situation random_situation(FuzzedDataProvider &in) {
                           ? hex_segment(in.ConsumeIntegral<uint16_t>())
                           : programs[in.ConsumeIntegralInRange<size_t>(0, programs.size() - 1)];
         }
-        if (in.ConsumeIntegralInRange(0, 7) == 0) b.signature = in.ConsumeIntegral<uint8_t>();
+        // now and then a 'Z' inside the chain, as before unlinked upper memory
+        if (in.ConsumeIntegralInRange(0, 7) == 0)
+            b.signature = in.ConsumeBool() ? MCB_SIGNATURE_LAST : in.ConsumeIntegral<uint8_t>();
     }
     s.running = programs[in.ConsumeIntegralInRange<size_t>(0, programs.size() - 1)];
+    if (in.ConsumeIntegralInRange(0, 3) == 0)
+        s.upper_memory = labels[in.ConsumeIntegralInRange<size_t>(0, labels.size() - 1)];
     if (in.ConsumeBool()) s.alternative_shell = random_reference(in, labels);
 
     // Often a sound nesting among the noise, so that the updates get past
@@ -635,14 +642,16 @@ void check_shaped(ImageFixture &f, const std::string &target, uint16_t target_se
 // with 2Ch = 0 and DOS 3.20 or older the block after the segment's own. The
 // root walk meets only PSPs (CD 20h): the block at 2Ch behind an 'M' or 'Z'
 // that names the PSP, or with 2Ch = 0 the first 'M' paragraph above the PSP
-// that it owns.
+// that it owns. Never the running program's own: it is neither its own
+// parent nor a root, its block being a copy that vanishes when it ends.
 KORVEL_UNTRACED std::vector<EnvArea> recorded_blocks(ImageFixture &f, bool root) {
     const DosMemory &m = f.memory();
     bool old_dos = dos_version_3_20_or_older(m.get_dos_version(m.context));
+    uint16_t own = m.current_psp(m.context);
     std::vector<EnvArea> areas;
     for (uint32_t s = 0; s < 0x10000; ++s) {
         uint16_t psp = static_cast<uint16_t>(s);
-        if (root && raw_word(f, psp, 0) != PSP_SIGNATURE) continue;
+        if (psp == own || (root && raw_word(f, psp, 0) != PSP_SIGNATURE)) continue;
         uint16_t env = raw_word(f, psp, PSP_ENV_SEGMENT);
         if (root && env == 0) {
             uint16_t mcb = first_m_above(f, psp);
@@ -746,6 +755,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Situation situation = random_situation(in);
     ImageFixture f(situation);
     add_strays(in, f);
+    // or upper memory at any paragraph, as a damaged list of lists would name it
+    if (in.ConsumeIntegralInRange(0, 7) == 0)
+        f.image().first_upper_mcb = in.ConsumeIntegral<uint16_t>();
     check_random(f, root_first, name, value);
     check_random(f, !root_first, name, value);
     return 0;
