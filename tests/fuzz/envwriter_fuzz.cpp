@@ -5,17 +5,27 @@
 // (FreeCOM), shells that save their PSP or their code segment in the programs
 // they start, batch control blocks between the root's block and its
 // environment, the root's environment last of all, the multiplex answer of
-// 4DOS; and now and then one fault the generator knows the effect of. The
-// generator knows which block each update must edit, so the expected status
-// and bytes come from the situation: only the block at the chosen shell's
-// PSP:2Ch is written, and no other byte of the image changes.
+// 4DOS; shells loaded high, in upper memory after conventional memory's last
+// block, found only where the chain lookup goes on there (DOS 5 and later,
+// when the list of lists names it, or with the blocks linked); and now and
+// then one fault the generator knows the effect of, the program's own PSP
+// as its parent or as the end of the walk among them. The generator knows
+// which block each update must edit, so the expected status and bytes come
+// from the situation: only the block at the chosen shell's PSP:2Ch is
+// written, and no other byte of the image changes.
 //
 // Random images are chains of programs, environment and other blocks with
 // random links, owners, signatures and contents, stray MCB-like paragraphs,
-// random DOS versions and multiplex answers. There each writer must end
-// (libFuzzer's timeout watches that) and may write only inside a block that
-// some PSP of the image records at 2Ch (or, for a PSP that records none, the
-// block its rule falls back on), with the bytes the update rule gives.
+// random DOS versions, upper memory and multiplex answers. There each writer
+// must end (libFuzzer's timeout watches that) and may write only inside a
+// block that some PSP of the image other than the program's own records at
+// 2Ch (or, for a PSP that records none, the block its rule falls back on),
+// with the bytes the update rule gives.
+//
+// Blocks often carry a tail after their closing empty string: a count word
+// and a program name, stale bytes, or a count that is none. Every block
+// written must be well formed afterwards: its closing string inside it, and
+// after that the old block's tail when it was valid, else a count of 0.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -301,17 +311,88 @@ void check_outcome(const Outcome &o, int16_t expected, const char *writer) {
 // ---- shaped situations ----
 
 // What the generator knows: the blocks each update must edit ("" when it
-// must end with its not-found status), and the root, for the scan when the
-// root records no block.
+// must end with its not-found status), and where the root walk ends, for
+// the scan when the root records no block.
 struct Shaped {
     Situation situation;
+    std::string root; // the PSP the root walk ends at; "" when it finds no shell
     std::string root_target;
     std::string parent_target;
     bool root_scans = false; // the root records no block: the scan from the root decides
+    // The index of upper memory's first block (past the last: none), and
+    // whether the chain lookup goes on into it: DOS 5 and later when the list
+    // of lists names it, any DOS when its blocks are linked into DOS's chain.
+    size_t upper_begins = SIZE_MAX;
+    bool upper_seen = false;
 };
+
+// Where the root walk ends, read from the links as the generator writes
+// them: a PSP:10h names the program itself (""), another program's PSP, its
+// code segment ("+10h", inside its block: found where the lookup sees that
+// block), or a segment in no program's block (a hex one, the kernel's; no
+// label here ends in h). "" when the walk ends at the running program or
+// runs in a cycle: either way its own block would be the one found.
+std::string walk_end(const Shaped &g) {
+    const Situation &s = g.situation;
+    std::string psp = s.running;
+    for (size_t step = 0; step <= s.blocks.size(); ++step) {
+        std::string next = s.blocks[block_index(s, psp)].links.breaks_to;
+        size_t code = next.find("+10h");
+        if (code != std::string::npos) {
+            next.resize(code);
+            if (block_index(s, next) >= g.upper_begins && !g.upper_seen) next = psp;
+        } else if (next.empty() || next.back() == 'h') {
+            next = psp;
+        }
+        if (next == psp) return psp == s.running ? "" : psp;
+        psp = next;
+    }
+    return "";
+}
+
+// The block the parent update edits: the one the parent records, when the
+// parent owns it; with none recorded, only DOS 3.20 and older take the block
+// after the parent's own, when the parent owns it and no multiplex answer
+// for the parent comes first. None for a program that is its own parent.
+std::string parent_block(const Situation &s) {
+    std::string parent = s.blocks[block_index(s, s.running)].links.parent;
+    if (parent.empty() || parent == s.running) return "";
+    size_t at = block_index(s, parent);
+    const std::string &env = s.blocks[at].links.env;
+    if (!env.empty()) return s.blocks[block_index(s, env)].owner == parent ? env : "";
+    const BlockSpec &next = s.blocks[at + 1];
+    bool older = dos_version_3_20_or_older(s.dos) && s.alternative_shell != parent;
+    return older && next.owner == parent ? next.label : "";
+}
 
 std::string env_text(FuzzedDataProvider &in, uint16_t paragraphs) {
     return random_env_text(in, paragraphs * 16u);
+}
+
+// The paragraph after the last block so far: where the next MCB goes.
+uint32_t chain_end(const Situation &s) {
+    uint32_t end = s.first_mcb;
+    for (const BlockSpec &b : s.blocks)
+        end += 1u + b.paragraphs;
+    return end;
+}
+
+// Where the shaped layouts end: conventional memory at A000h, or with upper
+// memory at 9FFFh, its first MCB: a system block over the video memory up to
+// BFFFh, the shells loaded high from C000h on, free memory up to EFFFh.
+constexpr uint32_t CONVENTIONAL_TOP = 0xA000;
+constexpr uint32_t UPPER_FIRST_MCB = 0x9FFF;
+constexpr uint16_t VIDEO_PARAGRAPHS = 0x2000;
+constexpr uint32_t UPPER_TOP = 0xF000;
+
+// Free memory up to `top`, then the root's block when it goes last.
+void close_memory(FuzzedDataProvider &in, Situation &s, uint32_t top, bool root_env_here) {
+    uint16_t root_env_paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 6);
+    if (root_env_here) top -= root_env_paragraphs + 1u;
+    s.blocks.push_back(free_block(static_cast<uint16_t>(top - chain_end(s) - 1)));
+    if (root_env_here)
+        s.blocks.push_back(environment("ROOT_ENV", "ROOT", root_env_paragraphs,
+                                       env_text(in, root_env_paragraphs)));
 }
 
 Shaped shaped_situation(FuzzedDataProvider &in) {
@@ -322,70 +403,87 @@ Shaped shaped_situation(FuzzedDataProvider &in) {
     bool root_saves_kernel = in.ConsumeBool(); // FreeCOM's root
     bool root_env_last = in.ConsumeBool();     // FreeDOS puts the root's block at the top
     int shells = in.ConsumeIntegralInRange(0, 3);
+    // Shells loaded high go to upper memory, after conventional memory's
+    // blocks; the rest stay low, in the order they were started.
+    bool upper = in.ConsumeBool();
+    std::vector<BlockSpec> low, high;
+    auto low_or_high = [&] { return upper && in.ConsumeBool() ? &high : &low; };
 
-    auto shell_program = [&](const std::string &label, const std::string &breaks_to) {
+    auto shell_program = [&](std::vector<BlockSpec> *into, const std::string &label,
+                             const std::string &breaks_to) {
         ProgramLinks links;
         links.breaks_to = breaks_to;
         links.env = label + "_ENV";
         links.paragraphs = in.ConsumeIntegralInRange<uint16_t>(0x11, 0x40);
-        s.blocks.push_back(program(label, links));
+        into->push_back(program(label, links));
     };
-    auto env_of = [&](const std::string &label) {
+    auto env_of = [&](std::vector<BlockSpec> *into, const std::string &label) {
         uint16_t paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 6);
-        s.blocks.push_back(environment(label + "_ENV", label, paragraphs, env_text(in, paragraphs),
-                                       random_fill(in)));
+        into->push_back(environment(label + "_ENV", label, paragraphs, env_text(in, paragraphs),
+                                    random_fill(in)));
     };
     // A batch control block begins with a 0 byte, as an empty environment would.
-    auto batch_of = [&](const std::string &label) {
-        s.blocks.push_back(
+    auto batch_of = [&](std::vector<BlockSpec> *into, const std::string &label) {
+        into->push_back(
             environment(label + "_BATCH", label, 3, '|' + in.ConsumeBytesAsString(20), 0));
-        s.blocks.back().kind = BlockKind::data;
+        into->back().kind = BlockKind::data;
     };
 
-    shell_program("ROOT", root_saves_kernel ? hex_segment(in.ConsumeIntegralInRange<uint16_t>(
-                                                  0x0040, static_cast<uint16_t>(s.first_mcb - 1)))
-                                            : "");
+    std::vector<BlockSpec> *root_in = low_or_high();
+    shell_program(root_in, "ROOT",
+                  root_saves_kernel ? hex_segment(in.ConsumeIntegralInRange<uint16_t>(
+                                          0x0040, static_cast<uint16_t>(s.first_mcb - 1)))
+                                    : "");
     if (!root_env_last) {
-        if (in.ConsumeBool()) batch_of("ROOT");
-        env_of("ROOT");
+        if (in.ConsumeBool()) batch_of(root_in, "ROOT");
+        env_of(root_in, "ROOT");
     }
     // Each shell saves in the programs it starts its PSP, or its code
-    // segment inside its block.
+    // segment inside its block; FreeCOM's root and, as FreeCOM 0.82 does, a
+    // shell loaded high its code segment.
     std::string previous = "ROOT";
-    bool previous_saves_code = root_saves_kernel ? true : in.ConsumeBool();
+    bool previous_saves_code = root_saves_kernel || root_in == &high || in.ConsumeBool();
     auto saved_by = [&](const std::string &shell, bool code) {
         return code ? shell + "+10h" : shell;
     };
     for (int i = 0; i < shells; ++i) {
         std::string label = "SHELL" + std::to_string(i);
+        std::vector<BlockSpec> *into = low_or_high();
         if (in.ConsumeBool()) { // the block the shell was started with, kept but unrecorded
             uint16_t paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 4);
-            s.blocks.push_back(
+            into->push_back(
                 environment(label + "_START", label, paragraphs, env_text(in, paragraphs)));
         }
-        shell_program(label, saved_by(previous, previous_saves_code));
-        env_of(label);
-        if (in.ConsumeBool()) batch_of(label);
+        shell_program(into, label, saved_by(previous, previous_saves_code));
+        env_of(into, label);
+        if (in.ConsumeBool()) batch_of(into, label);
         previous = label;
-        previous_saves_code = in.ConsumeBool();
+        previous_saves_code = into == &high || in.ConsumeBool();
     }
-    env_of("KORVEL");
+    env_of(&low, "KORVEL");
     ProgramLinks korvel;
     korvel.parent = previous;
     korvel.breaks_to = saved_by(previous, previous_saves_code);
     korvel.env = "KORVEL_ENV";
     korvel.paragraphs = 0x100;
-    s.blocks.push_back(program("KORVEL", korvel));
+    low.push_back(program("KORVEL", korvel));
     s.running = "KORVEL";
-    uint32_t used = s.first_mcb;
-    for (const BlockSpec &b : s.blocks)
-        used += 1u + b.paragraphs;
-    uint16_t root_env_paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 6);
-    uint32_t top = 0xA000 - (root_env_last ? root_env_paragraphs + 1u : 0u);
-    s.blocks.push_back(free_block(static_cast<uint16_t>(top - used - 1)));
-    if (root_env_last) {
-        s.blocks.push_back(environment("ROOT_ENV", "ROOT", root_env_paragraphs,
-                                       env_text(in, root_env_paragraphs)));
+
+    s.blocks = low;
+    close_memory(in, s, upper ? UPPER_FIRST_MCB : CONVENTIONAL_TOP,
+                 root_env_last && root_in == &low);
+    if (upper) {
+        // While a program runs the upper blocks are unlinked: conventional
+        // memory's last block is a 'Z'; now and then they stay linked.
+        bool linked = in.ConsumeIntegralInRange(0, 3) == 0;
+        s.blocks.back().signature = linked ? MCB_SIGNATURE_MORE : MCB_SIGNATURE_LAST;
+        g.upper_begins = s.blocks.size();
+        s.blocks.push_back(data_block("VIDEO", "0008h", VIDEO_PARAGRAPHS));
+        s.blocks.insert(s.blocks.end(), high.begin(), high.end());
+        close_memory(in, s, UPPER_TOP, root_env_last && root_in == &high);
+        bool named = in.ConsumeIntegralInRange(0, 3) != 0;
+        if (named) s.upper_memory = "VIDEO";
+        g.upper_seen = linked || (named && s.dos.major >= 5);
     }
     // 4DOS answers for the innermost 4DOS, the parent; other answers are
     // ignored.
@@ -399,37 +497,46 @@ Shaped shaped_situation(FuzzedDataProvider &in) {
     default:
         break;
     }
-    g.root_target = "ROOT_ENV";
-    g.parent_target = previous + "_ENV";
 
     // One fault, or none.
-    switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 1: { // the root records no block
+    BlockSpec &program_itself = s.blocks[block_index(s, "KORVEL")];
+    switch (in.ConsumeIntegralInRange(0, 10)) {
+    case 1: // the root records no block
         s.blocks[block_index(s, "ROOT")].links.env = "";
-        g.root_scans = true;
-        if (previous == "ROOT") {
-            // The parent rule: only DOS 3.20 and older take the block after
-            // the parent's own, when the parent owns it; no multiplex answer
-            // for the parent may come first.
-            const BlockSpec &next = s.blocks[block_index(s, "ROOT") + 1];
-            bool older = dos_version_3_20_or_older(s.dos) && s.alternative_shell != "ROOT";
-            g.parent_target = older && next.owner == "ROOT" ? next.label : "";
-        }
         break;
-    }
     case 2: // the root's block has another owner
         s.blocks[block_index(s, "ROOT_ENV")].owner = "KORVEL";
-        g.root_target = "";
-        if (previous == "ROOT") g.parent_target = "";
         break;
     case 3: // the walk runs in a cycle
-        if (shells > 0) {
+        if (shells > 0)
             s.blocks[block_index(s, "ROOT")].links.breaks_to = saved_by("SHELL0", in.ConsumeBool());
-            g.root_target = "";
-        }
+        break;
+    case 4: { // the program's own break segment ends the walk at the program
+        const std::string own[] = {"", "KORVEL+10h",
+                                   hex_segment(in.ConsumeIntegralInRange<uint16_t>(
+                                       0x0040, static_cast<uint16_t>(s.first_mcb - 1)))};
+        program_itself.links.breaks_to = own[in.ConsumeIntegralInRange(0, 2)];
+        break;
+    }
+    case 5: { // a shell's break segment leads back to the program
+        int shell = in.ConsumeIntegralInRange(-1, shells - 1);
+        std::string label = shell < 0 ? "ROOT" : "SHELL" + std::to_string(shell);
+        s.blocks[block_index(s, label)].links.breaks_to = saved_by("KORVEL", in.ConsumeBool());
+        break;
+    }
+    case 6: // the program names itself as its parent
+        program_itself.links.parent = "KORVEL";
         break;
     default:
         break;
+    }
+
+    g.parent_target = parent_block(s);
+    g.root = walk_end(g);
+    if (!g.root.empty()) {
+        const std::string &env = s.blocks[block_index(s, g.root)].links.env;
+        g.root_scans = env.empty();
+        if (!env.empty() && s.blocks[block_index(s, env)].owner == g.root) g.root_target = env;
     }
     return g;
 }
@@ -437,8 +544,8 @@ Shaped shaped_situation(FuzzedDataProvider &in) {
 // Stray 'M' paragraphs of the root inside its own block, past its PSP: the
 // block the root records wins over them. Not with a root that records none.
 void add_root_strays(FuzzedDataProvider &in, ImageFixture &f, const Shaped &g) {
-    if (g.root_scans) return;
-    uint16_t root = f.segment("ROOT");
+    if (g.root_scans || g.root.empty()) return;
+    uint16_t root = f.segment(g.root);
     uint16_t paragraphs = block_length(f.memory(), root) / PARAGRAPH_BYTES;
     int count = in.ConsumeIntegralInRange(0, 2);
     for (int i = 0; i < count && paragraphs > 0x11; ++i) {
@@ -733,7 +840,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string root_target = g.root_target;
         uint16_t root_segment = root_target.empty() ? 0 : f.segment(root_target);
         if (g.root_scans) {
-            uint16_t mcb = first_m_above(f, f.segment("ROOT"));
+            uint16_t mcb = first_m_above(f, f.segment(g.root));
             root_target = mcb == 0 ? "" : "the first 'M' paragraph above the root";
             root_segment = mcb == 0 ? 0 : segment_add(mcb, 1);
         }
