@@ -5,17 +5,27 @@
 // (FreeCOM), shells that save their PSP or their code segment in the programs
 // they start, batch control blocks between the root's block and its
 // environment, the root's environment last of all, the multiplex answer of
-// 4DOS; and now and then one fault the generator knows the effect of. The
-// generator knows which block each update must edit, so the expected status
-// and bytes come from the situation: only the block at the chosen shell's
-// PSP:2Ch is written, and no other byte of the image changes.
+// 4DOS; shells loaded high, in upper memory after conventional memory's last
+// block, found only where the chain lookup goes on there (DOS 5 and later,
+// when the list of lists names it, or with the blocks linked); and now and
+// then one fault the generator knows the effect of, the program's own PSP
+// as its parent or as the end of the walk among them. The generator knows
+// which block each update must edit, so the expected status and bytes come
+// from the situation: only the block at the chosen shell's PSP:2Ch is
+// written, and no other byte of the image changes.
 //
 // Random images are chains of programs, environment and other blocks with
 // random links, owners, signatures and contents, stray MCB-like paragraphs,
-// random DOS versions and multiplex answers. There each writer must end
-// (libFuzzer's timeout watches that) and may write only inside a block that
-// some PSP of the image records at 2Ch (or, for a PSP that records none, the
-// block its rule falls back on), with the bytes the update rule gives.
+// random DOS versions, upper memory and multiplex answers. There each writer
+// must end (libFuzzer's timeout watches that) and may write only inside a
+// block that some PSP of the image other than the program's own records at
+// 2Ch (or, for a PSP that records none, the block its rule falls back on),
+// with the bytes the update rule gives.
+//
+// Blocks often carry a tail after their closing empty string: a count word
+// and a program name, stale bytes, or a count that is none. Every block
+// written must be well formed afterwards: its closing string inside it, and
+// after that the old block's tail when it was valid, else a count of 0.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -58,6 +68,44 @@ std::string hex_segment(uint16_t segment) {
 const char *const WORDS[] = {"NAME=old", "NAME=",        "name=x", "NAME", "NAMEX=1", "A=1",
                              "A=B=C",    "PATH=C:\\DOS", "N=",     "=",    "NAME2=9"};
 
+const char *const PROGRAM_NAMES[] = {"C:\\COMMAND.COM", "A:\\FREECOM.COM", "4DOS", ""};
+
+// What may follow the closing empty string: a count word and that many
+// strings (a program name), stale bytes, or a count that is none of 0 and 1.
+// `room` bytes are left in the block; a name of that many bytes runs past it.
+std::string random_tail(FuzzedDataProvider &in, uint32_t room) {
+    switch (in.ConsumeIntegralInRange(0, 6)) {
+    case 0: // a COMMAND /C child's block and 4DOS's
+        return std::string("\x01\0", 2) + PROGRAM_NAMES[in.ConsumeIntegralInRange(0, 3)] + '\0';
+    case 1:
+        return std::string(2, '\0') + std::string(6, '\xFE');
+    case 2: // what FreeCOM 0.84 left there
+        return std::string(2, '\0') + "\xFD\xFF\xFF\xB0 \xAA\xFE\xC9";
+    case 3:
+        return std::string("\x02\0", 2) + "A.COM" + '\0' + "B" + '\0';
+    case 4:
+        return std::string("\x01\0", 2) + std::string(room, 'P');
+    case 5: // a count with a high byte
+        return std::string("\x01\x01X", 3) + '\0';
+    default: // the fill
+        return "";
+    }
+}
+
+// Strings that end where the block's end cuts off the count word after
+// them: the closing empty string at its last byte, or at the one before with
+// one byte of the word. The strings so far are `text`; false when they leave
+// too little room for the string that pads them there.
+bool cut_count_word(FuzzedDataProvider &in, std::string *text, uint32_t bytes) {
+    uint32_t inside = in.ConsumeIntegralInRange<uint32_t>(0, 1); // bytes of the word in the block
+    if (bytes < text->size() + 4 + inside) return false;
+    // "P=" and p's up to the closing string's offset
+    *text += "P=" + std::string(bytes - inside - 1 - text->size() - 3, 'p') + '\0';
+    *text += '\0';
+    if (inside) *text += in.ConsumeBool() ? '\x01' : '\0';
+    return true;
+}
+
 std::string random_env_text(FuzzedDataProvider &in, uint32_t bytes) {
     std::string text;
     if (in.ConsumeBool()) {
@@ -66,19 +114,32 @@ std::string random_env_text(FuzzedDataProvider &in, uint32_t bytes) {
         int count = in.ConsumeIntegralInRange(0, 6);
         for (int i = 0; i < count; ++i)
             text += std::string(WORDS[in.ConsumeIntegralInRange<size_t>(0, 10)]) + '\0';
-        text += '\0';
+        if (in.ConsumeIntegralInRange(0, 7) != 7 || !cut_count_word(in, &text, bytes)) {
+            text += '\0';
+            text += random_tail(in, bytes > text.size() ? bytes - static_cast<uint32_t>(text.size())
+                                                        : 0);
+        }
     }
     if (text.size() > bytes) text.resize(bytes);
     return text;
 }
 
-// A label of the blocks so far or later, a hex segment, or "" (the default).
+// What lies after the text: zeros, stale bytes, or FEh as some DOSes fill.
+char random_fill(FuzzedDataProvider &in) {
+    const char fills[] = {0, '~', '\xFE'};
+    return fills[in.ConsumeIntegralInRange(0, 2)];
+}
+
+// A label of the blocks so far or later, a segment inside one (where a
+// program's code lies), a hex segment, or "" (the default).
 std::string random_reference(FuzzedDataProvider &in, const std::vector<std::string> &labels) {
-    switch (in.ConsumeIntegralInRange(0, 3)) {
+    switch (in.ConsumeIntegralInRange(0, 4)) {
     case 0:
         return "";
     case 1:
         return hex_segment(in.ConsumeIntegral<uint16_t>());
+    case 2:
+        return labels[in.ConsumeIntegralInRange<size_t>(0, labels.size() - 1)] + "+10h";
     default:
         return labels[in.ConsumeIntegralInRange<size_t>(0, labels.size() - 1)];
     }
@@ -108,8 +169,7 @@ Situation random_situation(FuzzedDataProvider &in) {
         } else {
             uint16_t paragraphs = 6 - in.ConsumeIntegralInRange<uint16_t>(0, 6);
             s.blocks.push_back(environment(labels[i], "", paragraphs,
-                                           random_env_text(in, paragraphs * 16u),
-                                           in.ConsumeBool() ? 0 : '~'));
+                                           random_env_text(in, paragraphs * 16u), random_fill(in)));
         }
     }
     // Links once every label is placed, so that they may point forward.
@@ -123,9 +183,13 @@ Situation random_situation(FuzzedDataProvider &in) {
                           ? hex_segment(in.ConsumeIntegral<uint16_t>())
                           : programs[in.ConsumeIntegralInRange<size_t>(0, programs.size() - 1)];
         }
-        if (in.ConsumeIntegralInRange(0, 7) == 0) b.signature = in.ConsumeIntegral<uint8_t>();
+        // now and then a 'Z' inside the chain, as before unlinked upper memory
+        if (in.ConsumeIntegralInRange(0, 7) == 0)
+            b.signature = in.ConsumeBool() ? MCB_SIGNATURE_LAST : in.ConsumeIntegral<uint8_t>();
     }
     s.running = programs[in.ConsumeIntegralInRange<size_t>(0, programs.size() - 1)];
+    if (in.ConsumeIntegralInRange(0, 3) == 0)
+        s.upper_memory = labels[in.ConsumeIntegralInRange<size_t>(0, labels.size() - 1)];
     if (in.ConsumeBool()) s.alternative_shell = random_reference(in, labels);
 
     // Often a sound nesting among the noise, so that the updates get past
@@ -192,6 +256,14 @@ bool begins_with(const std::string &text, const std::string &key) {
     return text.compare(0, key.size(), key) == 0;
 }
 
+// The index of the first string that begins with the key; the size when none does.
+size_t first_with(const std::vector<std::string> &strings, const std::string &key) {
+    size_t i = 0;
+    while (i < strings.size() && !begins_with(strings[i], key))
+        ++i;
+    return i;
+}
+
 struct Outcome {
     int16_t status;
     int16_t result;
@@ -239,17 +311,88 @@ void check_outcome(const Outcome &o, int16_t expected, const char *writer) {
 // ---- shaped situations ----
 
 // What the generator knows: the blocks each update must edit ("" when it
-// must end with its not-found status), and the root, for the scan when the
-// root records no block.
+// must end with its not-found status), and where the root walk ends, for
+// the scan when the root records no block.
 struct Shaped {
     Situation situation;
+    std::string root; // the PSP the root walk ends at; "" when it finds no shell
     std::string root_target;
     std::string parent_target;
     bool root_scans = false; // the root records no block: the scan from the root decides
+    // The index of upper memory's first block (past the last: none), and
+    // whether the chain lookup goes on into it: DOS 5 and later when the list
+    // of lists names it, any DOS when its blocks are linked into DOS's chain.
+    size_t upper_begins = SIZE_MAX;
+    bool upper_seen = false;
 };
+
+// Where the root walk ends, read from the links as the generator writes
+// them: a PSP:10h names the program itself (""), another program's PSP, its
+// code segment ("+10h", inside its block: found where the lookup sees that
+// block), or a segment in no program's block (a hex one, the kernel's; no
+// label here ends in h). "" when the walk ends at the running program or
+// runs in a cycle: either way its own block would be the one found.
+std::string walk_end(const Shaped &g) {
+    const Situation &s = g.situation;
+    std::string psp = s.running;
+    for (size_t step = 0; step <= s.blocks.size(); ++step) {
+        std::string next = s.blocks[block_index(s, psp)].links.breaks_to;
+        size_t code = next.find("+10h");
+        if (code != std::string::npos) {
+            next.resize(code);
+            if (block_index(s, next) >= g.upper_begins && !g.upper_seen) next = psp;
+        } else if (next.empty() || next.back() == 'h') {
+            next = psp;
+        }
+        if (next == psp) return psp == s.running ? "" : psp;
+        psp = next;
+    }
+    return "";
+}
+
+// The block the parent update edits: the one the parent records, when the
+// parent owns it; with none recorded, only DOS 3.20 and older take the block
+// after the parent's own, when the parent owns it and no multiplex answer
+// for the parent comes first. None for a program that is its own parent.
+std::string parent_block(const Situation &s) {
+    std::string parent = s.blocks[block_index(s, s.running)].links.parent;
+    if (parent.empty() || parent == s.running) return "";
+    size_t at = block_index(s, parent);
+    const std::string &env = s.blocks[at].links.env;
+    if (!env.empty()) return s.blocks[block_index(s, env)].owner == parent ? env : "";
+    const BlockSpec &next = s.blocks[at + 1];
+    bool older = dos_version_3_20_or_older(s.dos) && s.alternative_shell != parent;
+    return older && next.owner == parent ? next.label : "";
+}
 
 std::string env_text(FuzzedDataProvider &in, uint16_t paragraphs) {
     return random_env_text(in, paragraphs * 16u);
+}
+
+// The paragraph after the last block so far: where the next MCB goes.
+uint32_t chain_end(const Situation &s) {
+    uint32_t end = s.first_mcb;
+    for (const BlockSpec &b : s.blocks)
+        end += 1u + b.paragraphs;
+    return end;
+}
+
+// Where the shaped layouts end: conventional memory at A000h, or with upper
+// memory at 9FFFh, its first MCB: a system block over the video memory up to
+// BFFFh, the shells loaded high from C000h on, free memory up to EFFFh.
+constexpr uint32_t CONVENTIONAL_TOP = 0xA000;
+constexpr uint32_t UPPER_FIRST_MCB = 0x9FFF;
+constexpr uint16_t VIDEO_PARAGRAPHS = 0x2000;
+constexpr uint32_t UPPER_TOP = 0xF000;
+
+// Free memory up to `top`, then the root's block when it goes last.
+void close_memory(FuzzedDataProvider &in, Situation &s, uint32_t top, bool root_env_here) {
+    uint16_t root_env_paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 6);
+    if (root_env_here) top -= root_env_paragraphs + 1u;
+    s.blocks.push_back(free_block(static_cast<uint16_t>(top - chain_end(s) - 1)));
+    if (root_env_here)
+        s.blocks.push_back(environment("ROOT_ENV", "ROOT", root_env_paragraphs,
+                                       env_text(in, root_env_paragraphs)));
 }
 
 Shaped shaped_situation(FuzzedDataProvider &in) {
@@ -260,70 +403,87 @@ Shaped shaped_situation(FuzzedDataProvider &in) {
     bool root_saves_kernel = in.ConsumeBool(); // FreeCOM's root
     bool root_env_last = in.ConsumeBool();     // FreeDOS puts the root's block at the top
     int shells = in.ConsumeIntegralInRange(0, 3);
+    // Shells loaded high go to upper memory, after conventional memory's
+    // blocks; the rest stay low, in the order they were started.
+    bool upper = in.ConsumeBool();
+    std::vector<BlockSpec> low, high;
+    auto low_or_high = [&] { return upper && in.ConsumeBool() ? &high : &low; };
 
-    auto shell_program = [&](const std::string &label, const std::string &breaks_to) {
+    auto shell_program = [&](std::vector<BlockSpec> *into, const std::string &label,
+                             const std::string &breaks_to) {
         ProgramLinks links;
         links.breaks_to = breaks_to;
         links.env = label + "_ENV";
         links.paragraphs = in.ConsumeIntegralInRange<uint16_t>(0x11, 0x40);
-        s.blocks.push_back(program(label, links));
+        into->push_back(program(label, links));
     };
-    auto env_of = [&](const std::string &label) {
+    auto env_of = [&](std::vector<BlockSpec> *into, const std::string &label) {
         uint16_t paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 6);
-        s.blocks.push_back(environment(label + "_ENV", label, paragraphs, env_text(in, paragraphs),
-                                       in.ConsumeBool() ? 0 : '~'));
+        into->push_back(environment(label + "_ENV", label, paragraphs, env_text(in, paragraphs),
+                                    random_fill(in)));
     };
     // A batch control block begins with a 0 byte, as an empty environment would.
-    auto batch_of = [&](const std::string &label) {
-        s.blocks.push_back(
+    auto batch_of = [&](std::vector<BlockSpec> *into, const std::string &label) {
+        into->push_back(
             environment(label + "_BATCH", label, 3, '|' + in.ConsumeBytesAsString(20), 0));
-        s.blocks.back().kind = BlockKind::data;
+        into->back().kind = BlockKind::data;
     };
 
-    shell_program("ROOT", root_saves_kernel ? hex_segment(in.ConsumeIntegralInRange<uint16_t>(
-                                                  0x0040, static_cast<uint16_t>(s.first_mcb - 1)))
-                                            : "");
+    std::vector<BlockSpec> *root_in = low_or_high();
+    shell_program(root_in, "ROOT",
+                  root_saves_kernel ? hex_segment(in.ConsumeIntegralInRange<uint16_t>(
+                                          0x0040, static_cast<uint16_t>(s.first_mcb - 1)))
+                                    : "");
     if (!root_env_last) {
-        if (in.ConsumeBool()) batch_of("ROOT");
-        env_of("ROOT");
+        if (in.ConsumeBool()) batch_of(root_in, "ROOT");
+        env_of(root_in, "ROOT");
     }
     // Each shell saves in the programs it starts its PSP, or its code
-    // segment inside its block.
+    // segment inside its block; FreeCOM's root and, as FreeCOM 0.82 does, a
+    // shell loaded high its code segment.
     std::string previous = "ROOT";
-    bool previous_saves_code = root_saves_kernel ? true : in.ConsumeBool();
+    bool previous_saves_code = root_saves_kernel || root_in == &high || in.ConsumeBool();
     auto saved_by = [&](const std::string &shell, bool code) {
         return code ? shell + "+10h" : shell;
     };
     for (int i = 0; i < shells; ++i) {
         std::string label = "SHELL" + std::to_string(i);
+        std::vector<BlockSpec> *into = low_or_high();
         if (in.ConsumeBool()) { // the block the shell was started with, kept but unrecorded
             uint16_t paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 4);
-            s.blocks.push_back(
+            into->push_back(
                 environment(label + "_START", label, paragraphs, env_text(in, paragraphs)));
         }
-        shell_program(label, saved_by(previous, previous_saves_code));
-        env_of(label);
-        if (in.ConsumeBool()) batch_of(label);
+        shell_program(into, label, saved_by(previous, previous_saves_code));
+        env_of(into, label);
+        if (in.ConsumeBool()) batch_of(into, label);
         previous = label;
-        previous_saves_code = in.ConsumeBool();
+        previous_saves_code = into == &high || in.ConsumeBool();
     }
-    env_of("KORVEL");
+    env_of(&low, "KORVEL");
     ProgramLinks korvel;
     korvel.parent = previous;
     korvel.breaks_to = saved_by(previous, previous_saves_code);
     korvel.env = "KORVEL_ENV";
     korvel.paragraphs = 0x100;
-    s.blocks.push_back(program("KORVEL", korvel));
+    low.push_back(program("KORVEL", korvel));
     s.running = "KORVEL";
-    uint32_t used = s.first_mcb;
-    for (const BlockSpec &b : s.blocks)
-        used += 1u + b.paragraphs;
-    uint16_t root_env_paragraphs = in.ConsumeIntegralInRange<uint16_t>(1, 6);
-    uint32_t top = 0xA000 - (root_env_last ? root_env_paragraphs + 1u : 0u);
-    s.blocks.push_back(free_block(static_cast<uint16_t>(top - used - 1)));
-    if (root_env_last) {
-        s.blocks.push_back(environment("ROOT_ENV", "ROOT", root_env_paragraphs,
-                                       env_text(in, root_env_paragraphs)));
+
+    s.blocks = low;
+    close_memory(in, s, upper ? UPPER_FIRST_MCB : CONVENTIONAL_TOP,
+                 root_env_last && root_in == &low);
+    if (upper) {
+        // While a program runs the upper blocks are unlinked: conventional
+        // memory's last block is a 'Z'; now and then they stay linked.
+        bool linked = in.ConsumeIntegralInRange(0, 3) == 0;
+        s.blocks.back().signature = linked ? MCB_SIGNATURE_MORE : MCB_SIGNATURE_LAST;
+        g.upper_begins = s.blocks.size();
+        s.blocks.push_back(data_block("VIDEO", "0008h", VIDEO_PARAGRAPHS));
+        s.blocks.insert(s.blocks.end(), high.begin(), high.end());
+        close_memory(in, s, UPPER_TOP, root_env_last && root_in == &high);
+        bool named = in.ConsumeIntegralInRange(0, 3) != 0;
+        if (named) s.upper_memory = "VIDEO";
+        g.upper_seen = linked || (named && s.dos.major >= 5);
     }
     // 4DOS answers for the innermost 4DOS, the parent; other answers are
     // ignored.
@@ -337,37 +497,46 @@ Shaped shaped_situation(FuzzedDataProvider &in) {
     default:
         break;
     }
-    g.root_target = "ROOT_ENV";
-    g.parent_target = previous + "_ENV";
 
     // One fault, or none.
-    switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 1: { // the root records no block
+    BlockSpec &program_itself = s.blocks[block_index(s, "KORVEL")];
+    switch (in.ConsumeIntegralInRange(0, 10)) {
+    case 1: // the root records no block
         s.blocks[block_index(s, "ROOT")].links.env = "";
-        g.root_scans = true;
-        if (previous == "ROOT") {
-            // The parent rule: only DOS 3.20 and older take the block after
-            // the parent's own, when the parent owns it; no multiplex answer
-            // for the parent may come first.
-            const BlockSpec &next = s.blocks[block_index(s, "ROOT") + 1];
-            bool older = dos_version_3_20_or_older(s.dos) && s.alternative_shell != "ROOT";
-            g.parent_target = older && next.owner == "ROOT" ? next.label : "";
-        }
         break;
-    }
     case 2: // the root's block has another owner
         s.blocks[block_index(s, "ROOT_ENV")].owner = "KORVEL";
-        g.root_target = "";
-        if (previous == "ROOT") g.parent_target = "";
         break;
     case 3: // the walk runs in a cycle
-        if (shells > 0) {
+        if (shells > 0)
             s.blocks[block_index(s, "ROOT")].links.breaks_to = saved_by("SHELL0", in.ConsumeBool());
-            g.root_target = "";
-        }
+        break;
+    case 4: { // the program's own break segment ends the walk at the program
+        const std::string own[] = {"", "KORVEL+10h",
+                                   hex_segment(in.ConsumeIntegralInRange<uint16_t>(
+                                       0x0040, static_cast<uint16_t>(s.first_mcb - 1)))};
+        program_itself.links.breaks_to = own[in.ConsumeIntegralInRange(0, 2)];
+        break;
+    }
+    case 5: { // a shell's break segment leads back to the program
+        int shell = in.ConsumeIntegralInRange(-1, shells - 1);
+        std::string label = shell < 0 ? "ROOT" : "SHELL" + std::to_string(shell);
+        s.blocks[block_index(s, label)].links.breaks_to = saved_by("KORVEL", in.ConsumeBool());
+        break;
+    }
+    case 6: // the program names itself as its parent
+        program_itself.links.parent = "KORVEL";
         break;
     default:
         break;
+    }
+
+    g.parent_target = parent_block(s);
+    g.root = walk_end(g);
+    if (!g.root.empty()) {
+        const std::string &env = s.blocks[block_index(s, g.root)].links.env;
+        g.root_scans = env.empty();
+        if (!env.empty() && s.blocks[block_index(s, env)].owner == g.root) g.root_target = env;
     }
     return g;
 }
@@ -375,8 +544,8 @@ Shaped shaped_situation(FuzzedDataProvider &in) {
 // Stray 'M' paragraphs of the root inside its own block, past its PSP: the
 // block the root records wins over them. Not with a root that records none.
 void add_root_strays(FuzzedDataProvider &in, ImageFixture &f, const Shaped &g) {
-    if (g.root_scans) return;
-    uint16_t root = f.segment("ROOT");
+    if (g.root_scans || g.root.empty()) return;
+    uint16_t root = f.segment(g.root);
     uint16_t paragraphs = block_length(f.memory(), root) / PARAGRAPH_BYTES;
     int count = in.ConsumeIntegralInRange(0, 2);
     for (int i = 0; i < count && paragraphs > 0x11; ++i) {
@@ -400,42 +569,71 @@ std::string upper(const std::string &text) {
     return out;
 }
 
+// The bytes of a block's strings, their NULs included: the offset of its
+// closing empty string.
+size_t strings_bytes(const std::vector<std::string> &strings) {
+    size_t bytes = 0;
+    for (const std::string &s : strings)
+        bytes += s.size() + 1;
+    return bytes;
+}
+
+std::string joined(const std::vector<std::string> &strings) {
+    std::string bytes;
+    for (const std::string &s : strings)
+        bytes += s + '\0';
+    return bytes;
+}
+
+// What follows the closing empty string at `end`: a count word of 0, or of 1
+// and a name whose NUL lies inside the block; nothing for any other count,
+// a word that the block's end cuts off or a name that runs past it.
+std::optional<std::string> valid_tail(const std::string &block, size_t end) {
+    size_t count = end + 1;
+    if (count + 2 > block.size()) return std::nullopt;
+    uint16_t word = static_cast<uint16_t>(static_cast<uint8_t>(block[count]) |
+                                          static_cast<uint8_t>(block[count + 1]) << 8);
+    if (word == 0) return block.substr(count, 2);
+    size_t name_end = block.find('\0', count + 2);
+    if (word != 1 || name_end == std::string::npos) return std::nullopt;
+    return block.substr(count, name_end + 1 - count);
+}
+
+// The tail an update carries after its new closing string: the old one when
+// it is valid, else a count of 0.
+std::string carried_tail(const std::string &block, size_t end) {
+    return valid_tail(block, end).value_or(std::string(2, '\0'));
+}
+
 // A found block of `before`'s bytes: the strings with the entry replaced
-// where it stands or appended, from offset 0 with two zeros, when they leave
-// a byte free.
+// where it stands or appended, the closing empty string and the tail, from
+// offset 0, when they fit the block (an empty block's empty string counts a
+// byte more); the bytes after them stay.
 Prediction predict_parent(const std::string &before, const std::string &name,
                           const std::string &value) {
-    uint32_t length = static_cast<uint32_t>(before.size());
+    if (before.empty()) return {STATUS_NO_ENV_COPY, before};
     std::optional<std::vector<std::string>> strings = block_strings(before);
-    if (length == 0) return {STATUS_NO_ENV_COPY, before};
     if (!strings) return {STATUS_ENV_DAMAGED, before};
+    std::string tail = carried_tail(before, strings_bytes(*strings));
     std::vector<std::string> list = *strings;
-    if (list.empty()) list.push_back(""); // an empty block's one empty string
-    std::string key = upper(name) + '=';
-    size_t i = 0;
-    while (i < list.size() && !begins_with(list[i], key))
-        ++i;
+    size_t i = first_with(list, upper(name) + '=');
     std::string entry = name + "=" + value;
     if (i == list.size())
         list.push_back(entry);
     else
         list[i] = entry;
-    uint32_t total = 0;
-    std::string written;
-    for (const std::string &s : list) {
-        total += static_cast<uint32_t>(s.size()) + 1;
-        if (!s.empty()) written += s + '\0';
-    }
-    written += std::string(2, '\0');
-    if (total >= static_cast<uint16_t>(length - 2)) return {STATUS_PARENT_OVERFLOW, before};
+    std::string written = joined(list) + '\0' + tail;
+    if (written.size() + (strings->empty() ? 1 : 0) > before.size())
+        return {STATUS_PARENT_OVERFLOW, before};
     std::string after = before;
     after.replace(0, written.size(), written);
     return {RETURNED, after};
 }
 
-// The first entry of the name taken out (the bytes after it move down, zeros
-// at the end), then the entry at the closing NUL with two zeros and the last
-// two bytes 0, when it fits.
+// The first entry of the name taken out, then the entry after the last
+// string when it, the closing empty string and the tail fit the block; the
+// strings, the closing string, the tail and zeros to the end are written
+// when either happened.
 Prediction predict_root(const std::string &before, const std::string &name,
                         const std::string &value) {
     std::string entry = name + "=" + value;
@@ -443,23 +641,32 @@ Prediction predict_root(const std::string &before, const std::string &name,
     if (key.size() - 1 > 254) return {STATUS_NAME_TOO_LONG, before};
     std::optional<std::vector<std::string>> strings = block_strings(before);
     if (!strings) return {STATUS_ENV_DAMAGED, before};
-    std::string after = before;
-    uint32_t end = 0;
-    bool removed = false;
-    for (const std::string &s : *strings) {
-        if (!removed && begins_with(s, key)) {
-            removed = true;
-            after.erase(end, s.size() + 1);
-            after.append(s.size() + 1, '\0');
-            continue;
-        }
-        end += static_cast<uint32_t>(s.size()) + 1;
-    }
-    if (entry.size() + 2 > after.size() - end) return {STATUS_ROOT_NO_SPACE, after};
-    after.replace(end, entry.size() + 2, entry + std::string(2, '\0'));
-    after[after.size() - 1] = 0;
-    after[after.size() - 2] = 0;
-    return {RETURNED, after};
+    std::string tail = carried_tail(before, strings_bytes(*strings));
+    std::vector<std::string> list = *strings;
+    size_t i = first_with(list, key);
+    bool removed = i < list.size();
+    if (removed) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    bool fits = strings_bytes(list) + entry.size() + 1 + 1 + tail.size() <= before.size();
+    if (fits) list.push_back(entry);
+    if (!removed && !fits) return {STATUS_ROOT_NO_SPACE, before};
+    std::string after = joined(list) + '\0' + tail;
+    after.resize(before.size(), '\0');
+    return {fits ? RETURNED : STATUS_ROOT_NO_SPACE, after};
+}
+
+// After a write the block is well formed: its closing empty string lies
+// inside it and is followed by the tail the old block carried, which is
+// valid where it now stands.
+void check_well_formed(const std::string &before, const std::string &after, const char *writer) {
+    std::optional<std::vector<std::string>> old_strings = block_strings(before);
+    std::optional<std::vector<std::string>> strings = block_strings(after);
+    require(old_strings.has_value(), writer, "wrote a block without a closing string");
+    require(strings.has_value(), writer, "no closing string left: " + show_bytes(after));
+    std::optional<std::string> tail = valid_tail(after, strings_bytes(*strings));
+    require(tail.has_value(), writer,
+            "no valid tail after the closing string: " + show_bytes(after));
+    require(*tail == carried_tail(before, strings_bytes(*old_strings)), writer,
+            "the tail " + show_bytes(*tail) + " is not the old block's: " + show_bytes(before));
 }
 
 using Predict = Prediction (*)(const std::string &, const std::string &, const std::string &);
@@ -523,6 +730,7 @@ void check_shaped(ImageFixture &f, const std::string &target, uint16_t target_se
     require(f.writes_outside(target_segment, length).empty(), writer,
             "wrote outside the block at its shell's PSP:2Ch: " +
                 f.writes_outside(target_segment, length));
+    if (!f.writes().empty()) check_well_formed(before, f.bytes(target_segment, 0, length), writer);
     // Byte for byte: the block as the rule says, the rest as it was.
     const uint8_t *now = f.image().bytes;
     uint32_t start = memory_image_address(target_segment, 0);
@@ -541,14 +749,16 @@ void check_shaped(ImageFixture &f, const std::string &target, uint16_t target_se
 // with 2Ch = 0 and DOS 3.20 or older the block after the segment's own. The
 // root walk meets only PSPs (CD 20h): the block at 2Ch behind an 'M' or 'Z'
 // that names the PSP, or with 2Ch = 0 the first 'M' paragraph above the PSP
-// that it owns.
+// that it owns. Never the running program's own: it is neither its own
+// parent nor a root, its block being a copy that vanishes when it ends.
 KORVEL_UNTRACED std::vector<EnvArea> recorded_blocks(ImageFixture &f, bool root) {
     const DosMemory &m = f.memory();
     bool old_dos = dos_version_3_20_or_older(m.get_dos_version(m.context));
+    uint16_t own = m.current_psp(m.context);
     std::vector<EnvArea> areas;
     for (uint32_t s = 0; s < 0x10000; ++s) {
         uint16_t psp = static_cast<uint16_t>(s);
-        if (root && raw_word(f, psp, 0) != PSP_SIGNATURE) continue;
+        if (psp == own || (root && raw_word(f, psp, 0) != PSP_SIGNATURE)) continue;
         uint16_t env = raw_word(f, psp, PSP_ENV_SEGMENT);
         if (root && env == 0) {
             uint16_t mcb = first_m_above(f, psp);
@@ -594,8 +804,10 @@ void check_random(ImageFixture &f, bool root, const std::string &name, const std
             before += image_before[(start + i) % MEMORY_IMAGE_BYTES];
         Prediction p =
             root ? predict_root(before, name, value) : predict_parent(before, name, value);
-        if (p.status != o.status || p.after != f.bytes(area.segment, 0, area.length)) continue;
+        std::string after = f.bytes(area.segment, 0, area.length);
+        if (p.status != o.status || p.after != after) continue;
         check_outcome(o, p.status, writer);
+        check_well_formed(before, after, writer);
         return;
     }
     broken(writer, "wrote a block no PSP records, or not as the rule says");
@@ -628,7 +840,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string root_target = g.root_target;
         uint16_t root_segment = root_target.empty() ? 0 : f.segment(root_target);
         if (g.root_scans) {
-            uint16_t mcb = first_m_above(f, f.segment("ROOT"));
+            uint16_t mcb = first_m_above(f, f.segment(g.root));
             root_target = mcb == 0 ? "" : "the first 'M' paragraph above the root";
             root_segment = mcb == 0 ? 0 : segment_add(mcb, 1);
         }
@@ -650,6 +862,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Situation situation = random_situation(in);
     ImageFixture f(situation);
     add_strays(in, f);
+    // or upper memory at any paragraph, as a damaged list of lists would name it
+    if (in.ConsumeIntegralInRange(0, 7) == 0)
+        f.image().first_upper_mcb = in.ConsumeIntegral<uint16_t>();
     check_random(f, root_first, name, value);
     check_random(f, !root_first, name, value);
     return 0;
