@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include "platform/dos/dos_services.h"
-#include "platform/dos/far.h"
 #include "platform/dos/runtime/core.h"
 #include "platform/dos/runtime/dos_io.h"
 #include "platform/platform.h"
@@ -87,38 +86,46 @@ void platform_clear_screen() {
     // Output into a file or a device other than the screen stays as it is.
     if (!is_console(dos::STDOUT_HANDLE, DEVICE_CONSOLE_OUTPUT)) return;
     fflush(stdout);
-    uint8_t last_row = far_read_byte(BIOS_DATA_SEGMENT, BIOS_LAST_ROW);
-    if (last_row == 0) last_row = DEFAULT_LAST_ROW;
-    // The columns are a word, but a text mode never has more than DL can name.
-    uint8_t columns = far_read_byte(BIOS_DATA_SEGMENT, BIOS_COLUMNS);
-    if (columns == 0) columns = DEFAULT_COLUMNS;
-    uint16_t bottom_right = static_cast<uint16_t>(last_row << 8 | (columns - 1));
-    // Blank in the attribute already under the cursor (function 08h gives
-    // it in AH), so a coloured screen keeps its colours.
-    uint16_t cell = 0x0800;
-    asm volatile("pushl %%ebp\n\t"
-                 "int $0x10\n\t"
-                 "popl %%ebp"
-                 : "+a"(cell)
-                 : "b"(static_cast<uint16_t>(0))
-                 : "cc");
-    // Some BIOSes lose BP and DS in the scroll call.
-    asm volatile("pushl %%ebp\n\t"
-                 "pushw %%ds\n\t"
-                 "int $0x10\n\t"
-                 "popw %%ds\n\t"
-                 "popl %%ebp"
-                 :
-                 : "a"(static_cast<uint16_t>(0x0600)), "b"(static_cast<uint16_t>(cell & 0xFF00)),
-                   "c"(static_cast<uint16_t>(0)), "d"(bottom_right)
-                 : "memory", "cc");
-    asm volatile("pushl %%ebp\n\t"
-                 "int $0x10\n\t"
-                 "popl %%ebp"
-                 :
-                 : "a"(static_cast<uint16_t>(0x0200)), "b"(static_cast<uint16_t>(0)),
-                   "d"(static_cast<uint16_t>(0))
-                 : "memory", "cc");
+    // The three BIOS calls in one block, where a byte move sets what the
+    // compiler would load as 32 bits: the attribute under the cursor
+    // (function 08h gives it in AH), the window blanked in that attribute so
+    // that a coloured screen keeps its colours, and the cursor at the top
+    // left. The window's last row and column are read from the BIOS data area
+    // through FS. Some BIOSes lose BP and DS in the scroll call.
+    asm volatile(
+        "pushl %%ebp\n\t"
+        "movb $0x08, %%ah\n\t"
+        "xorw %%bx, %%bx\n\t"
+        "int $0x10\n\t"
+        "movb %%ah, %%bh\n\t"
+        "movw %[data], %%ax\n\t"
+        "movw %%ax, %%fs\n\t"
+        "movb %%fs:%c[last_row], %%dh\n\t"
+        "testb %%dh, %%dh\n\t"
+        "jnz 1f\n\t"
+        "movb %[default_last_row], %%dh\n"
+        "1:\n\t"
+        // The columns are a word, but a text mode never has more than DL can name.
+        "movb %%fs:%c[columns], %%dl\n\t"
+        "testb %%dl, %%dl\n\t"
+        "jnz 2f\n\t"
+        "movb %[default_columns], %%dl\n"
+        "2:\n\t"
+        "decb %%dl\n\t"
+        "movw $0x0600, %%ax\n\t"
+        "xorw %%cx, %%cx\n\t"
+        "pushw %%ds\n\t"
+        "int $0x10\n\t"
+        "popw %%ds\n\t"
+        "movb $0x02, %%ah\n\t"
+        "xorb %%bh, %%bh\n\t"
+        "xorw %%dx, %%dx\n\t"
+        "int $0x10\n\t"
+        "popl %%ebp"
+        :
+        : [data] "i"(BIOS_DATA_SEGMENT), [last_row] "i"(BIOS_LAST_ROW), [columns] "i"(BIOS_COLUMNS),
+          [default_last_row] "i"(DEFAULT_LAST_ROW), [default_columns] "i"(DEFAULT_COLUMNS)
+        : "eax", "ebx", "ecx", "edx", "memory", "cc");
 }
 
 HelpRequest platform_help_request(const char *) {
