@@ -25,9 +25,11 @@ bool is_console(uint16_t handle, uint16_t direction) {
 
 // Function 07h: one byte from standard input, no echo, no break check.
 uint8_t direct_console_input() {
-    uint16_t ax = 0x0700;
-    asm volatile("int $0x21" : "+a"(ax));
-    return static_cast<uint8_t>(ax);
+    uint8_t key;
+    asm volatile("movb $0x07, %%ah\n\t"
+                 "int $0x21"
+                 : "=a"(key));
+    return key;
 }
 
 } // namespace
@@ -35,9 +37,12 @@ uint8_t direct_console_input() {
 const char PLATFORM_LINE_END[] = "\n";
 
 SystemDate platform_today() {
-    uint16_t ax = 0x2A00;
     uint16_t cx, dx;
-    asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx));
+    asm volatile("movb $0x2A, %%ah\n\t"
+                 "int $0x21"
+                 : "=c"(cx), "=d"(dx)
+                 :
+                 : "ax");
     return SystemDate{static_cast<int16_t>(cx), static_cast<int16_t>(dx >> 8),
                       static_cast<int16_t>(dx & 0xFF)};
 }
@@ -51,9 +56,12 @@ FileDateResult platform_file_date(const char *path, uint16_t *packed_date) {
     // fails: only CF tells.
     bool failed = (device_information(handle) & DEVICE_IS_CHARACTER) != 0;
     if (!failed) {
-        uint16_t ax = 0x5700;
         uint16_t cx, dx;
-        asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx), "=@ccc"(failed) : "b"(handle));
+        asm volatile("movw $0x5700, %%ax\n\t"
+                     "int $0x21"
+                     : "=c"(cx), "=d"(dx), "=@ccc"(failed)
+                     : "b"(handle)
+                     : "ax");
         if (!failed) *packed_date = dx;
     }
     dos::close(handle);

@@ -146,8 +146,12 @@ extern "C" [[noreturn]] void dos_start() {
                  :
                  : "ax", "dx");
     psp_segment = segment;
-    uint16_t version = 0x3000;
-    asm volatile("int $0x21" : "+a"(version) : : "bx", "cx", "cc");
+    uint16_t version;
+    asm volatile("movw $0x3000, %%ax\n\t"
+                 "int $0x21"
+                 : "=a"(version)
+                 :
+                 : "bx", "cx", "cc");
     dos_version = DosVersion{static_cast<uint8_t>(version), static_cast<uint8_t>(version >> 8)};
 
     uintptr_t heap_start = (reinterpret_cast<uintptr_t>(__bss_end) + 15) & ~uintptr_t{15};
