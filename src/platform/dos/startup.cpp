@@ -1,6 +1,6 @@
-// From the entry stub to main: the memory check, the clearing of .bss, the
-// heap, the argument vector from the PSP, and the values that DosMemory
-// reports later.
+// From the entry stub, which has checked the memory and cleared .bss, to
+// main: the handlers, the heap, the argument vector from the PSP, and the
+// values that DosMemory reports later.
 //
 // The one 64 KB segment of the tiny model: the PSP at 0..FFh, the image from
 // 100h, .bss after it, the heap up to __heap_limit, then a guard gap and the
@@ -11,14 +11,11 @@
 #include "dosmem/layout.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/far.h"
-#include "platform/dos/runtime/dos_io.h"
 #include "platform/dos/runtime/rt.h"
-#include "platform/exit_status.h"
 
 // The linker script puts these at the program's own PSP (offset 0), at the
-// start and end of .bss and at the end of the heap.
+// end of .bss and at the end of the heap.
 extern "C" const uint8_t dos_psp[PSP_BYTES];
-extern "C" char __bss_start[];
 extern "C" char __bss_end[];
 extern "C" char __heap_limit[];
 
@@ -26,15 +23,11 @@ int main(int argc, char **argv);
 
 namespace {
 
-constexpr uint16_t PSP_MEMORY_TOP = offsetof(PspLayout, memory_top); // 02h
 constexpr uint16_t PSP_TAIL_LENGTH = 0x80; // then the tail, ended by a carriage return
 constexpr uint16_t TAIL_CAPACITY = PSP_BYTES - PSP_TAIL_LENGTH - 1; // 127
 constexpr uint16_t MAX_ARGUMENTS = TAIL_CAPACITY / 2 + 1;           // "a b c ..." at most
 constexpr uint16_t PATH_CAPACITY = 128;
 constexpr uint16_t ENVIRONMENT_LIMIT = 0x8000; // DOS keeps environments below 32 KB
-constexpr uint16_t SEGMENT_PARAGRAPHS = 0x1000;
-
-constexpr char NO_MEMORY_MESSAGE[] = "Not enough memory to run KORVEL\r\n";
 
 uint16_t psp_segment;
 DosVersion dos_version;
@@ -43,18 +36,6 @@ char tail_text[TAIL_CAPACITY + 1];
 char path_text[PATH_CAPACITY];
 char default_program_name[] = "KORVEL"; // writable, as every argument is
 char *argument_vector[1 + MAX_ARGUMENTS + 1];
-
-// Static storage without an initial value must read as zero. The bounds
-// pass through empty asm statements so that the compiler cannot tell which
-// objects the stores reach, and the barrier keeps every later access after them.
-void clear_static_storage() {
-    char *p, *end;
-    asm("" : "=r"(p) : "0"(__bss_start));
-    asm("" : "=r"(end) : "0"(__bss_end));
-    while (p < end)
-        *p++ = 0;
-    asm volatile("" : : : "memory");
-}
 
 uint16_t psp_word(uint16_t offset) {
     return static_cast<uint16_t>(dos_psp[offset] | dos_psp[offset + 1] << 8);
@@ -124,14 +105,6 @@ DosVersion startup_dos_version() {
 extern "C" [[noreturn]] void dos_start() {
     uint16_t segment;
     asm("movw %%cs, %0" : "=r"(segment));
-    // The stack sits at the top of a full segment; DOS gives a .COM less
-    // only when memory is short, and then .bss may even reach past the
-    // program's memory: nothing is stored before this check.
-    if (static_cast<uint16_t>(psp_word(PSP_MEMORY_TOP) - segment) < SEGMENT_PARAGRAPHS) {
-        dos::write(dos::STDERR_HANDLE, NO_MEMORY_MESSAGE, sizeof NO_MEMORY_MESSAGE - 1);
-        dos::terminate(STATUS_NO_MEMORY_TO_RUN);
-    }
-    clear_static_storage();
     // KORVEL's own Ctrl-C and critical-error handlers (start.S), set only
     // now: the Ctrl-C handler flushes streams that live in .bss. DOS puts
     // the shell's back from the PSP when the program ends. The moves are
