@@ -13,11 +13,12 @@
 #include "platform/dos/far.h"
 #include "platform/dos/runtime/rt.h"
 
-// The linker script puts these at the program's own PSP (offset 0), at the
-// end of .bss and at the end of the heap.
+// The linker script puts these at the program's own PSP (offset 0) and at
+// the start and end of the heap, both on a paragraph; told so, the compiler
+// leaves a rounding out of the heap's set-up.
 extern "C" const uint8_t dos_psp[PSP_BYTES];
-extern "C" char __bss_end[];
-extern "C" char __heap_limit[];
+extern "C" char __heap_start[] __attribute__((aligned(16)));
+extern "C" char __heap_limit[] __attribute__((aligned(16)));
 
 int main(int argc, char **argv);
 
@@ -127,9 +128,7 @@ extern "C" [[noreturn]] void dos_start() {
                  : "bx", "cx", "cc");
     dos_version = DosVersion{static_cast<uint8_t>(version), static_cast<uint8_t>(version >> 8)};
 
-    uintptr_t heap_start = (reinterpret_cast<uintptr_t>(__bss_end) + 15) & ~uintptr_t{15};
-    rt_heap_init(reinterpret_cast<void *>(heap_start),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__heap_limit) - heap_start));
+    rt_heap_init(__heap_start, static_cast<uint32_t>(__heap_limit - __heap_start));
 
     int count = split_command_tail();
     exit(main(count, argument_vector));
