@@ -28,7 +28,6 @@ constexpr uint16_t PSP_TAIL_LENGTH = 0x80; // then the tail, ended by a carriage
 constexpr uint16_t TAIL_CAPACITY = PSP_BYTES - PSP_TAIL_LENGTH - 1; // 127
 constexpr uint16_t MAX_ARGUMENTS = TAIL_CAPACITY / 2 + 1;           // "a b c ..." at most
 constexpr uint16_t PATH_CAPACITY = 128;
-constexpr uint16_t ENVIRONMENT_LIMIT = 0x8000; // DOS keeps environments below 32 KB
 
 uint16_t psp_segment;
 DosVersion dos_version;
@@ -44,23 +43,43 @@ uint16_t psp_word(uint16_t offset) {
 
 // The full path that DOS 3 and later store after the environment's closing
 // empty string and a word count; the default name when it is absent or
-// longer than the buffer.
+// longer than the buffer. The environment is read through FS in 16-bit
+// string code: SI walks it, DI fills path_text; ZF is set at the end only
+// when the path's NUL was copied.
 char *program_path() {
     uint16_t environment = psp_word(PSP_ENV_SEGMENT);
     if (dos_version.major < 3 || environment == 0) return default_program_name;
-    uint16_t at = 0;
-    // Two zero bytes: the closing empty string after the last one.
-    while (far_read_word(environment, at) != 0) {
-        if (++at >= ENVIRONMENT_LIMIT) return default_program_name;
-    }
-    at += 2;
-    if (far_read_word(environment, at) == 0) return default_program_name;
-    at += 2;
-    for (uint16_t i = 0; i < PATH_CAPACITY; ++i) {
-        path_text[i] = static_cast<char>(far_read_byte(environment, at + i));
-        if (path_text[i] == '\0') return i == 0 ? default_program_name : path_text;
-    }
-    return default_program_name;
+    bool found;
+    asm volatile(
+        "movw %w[environment], %%fs\n\t"
+        "xorw %%si, %%si\n"
+        // Two zero bytes: the closing empty string after the last one,
+        // below ENVIRONMENT_LIMIT (8000h, where SI turns negative).
+        "1:\n\t"
+        "cmpw $0, %%fs:(%%si)\n\t"
+        "je 2f\n\t"
+        "incw %%si\n\t"
+        "jns 1b\n\t"
+        "jmp 3f\n"
+        // Then a count of strings that is not 0, and a path that is not empty.
+        "2:\n\t"
+        "addw $4, %%si\n\t"
+        "cmpw $1, %%fs:-2(%%si)\n\t"
+        "jb 3f\n\t"
+        "cmpb $1, %%fs:(%%si)\n\t"
+        "jb 3f\n\t"
+        "movw %[path], %%di\n\t"
+        "movw %[capacity], %%cx\n"
+        "4:\n\t"
+        "lodsb %%fs:(%%si), %%al\n\t"
+        "stosb\n\t"
+        "testb %%al, %%al\n\t"
+        "loopnz 4b\n"
+        "3:"
+        : "=@ccz"(found)
+        : [environment] "r"(environment), [path] "i"(path_text), [capacity] "i"(PATH_CAPACITY)
+        : "eax", "ecx", "esi", "edi", "memory");
+    return found ? path_text : default_program_name;
 }
 
 bool is_blank(char c) {
