@@ -10,7 +10,6 @@
 
 #include "dosmem/layout.h"
 #include "platform/dos/dos_services.h"
-#include "platform/dos/far.h"
 #include "platform/dos/runtime/rt.h"
 
 // The linker script puts these at the program's own PSP (offset 0) and at
@@ -32,7 +31,7 @@ constexpr uint16_t PATH_CAPACITY = 128;
 uint16_t psp_segment;
 DosVersion dos_version;
 
-char tail_text[TAIL_CAPACITY + 1];
+char tail_text[1 + TAIL_CAPACITY + 1]; // a 0 before the first argument
 char path_text[PATH_CAPACITY];
 char default_program_name[] = "KORVEL"; // writable, as every argument is
 char *argument_vector[1 + MAX_ARGUMENTS + 1];
@@ -86,30 +85,27 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Splits a copy of the command tail at blanks and tabs; returns argc. The
-// tail itself stays as DOS left it (it doubles as the default DTA).
+// Splits the command tail at blanks and tabs into tail_text, each argument
+// at the place it has in the tail, so that the zeros of .bss end it; returns
+// argc. The tail ends at its length, a carriage return or a NUL. The tail
+// itself stays as DOS left it (it doubles as the default DTA).
 int split_command_tail() {
     uint16_t length = dos_psp[PSP_TAIL_LENGTH];
     if (length > TAIL_CAPACITY) length = TAIL_CAPACITY;
-    const char *tail = reinterpret_cast<const char *>(dos_psp + PSP_TAIL_LENGTH + 1);
-    uint16_t end = 0;
-    while (end < length && tail[end] != '\r') {
-        tail_text[end] = tail[end];
-        ++end;
+    const char *from = reinterpret_cast<const char *>(dos_psp + PSP_TAIL_LENGTH + 1);
+    const char *end = from + length;
+    char **argument = argument_vector;
+    *argument++ = program_path();
+    for (char *to = tail_text + 1; from < end; ++from, ++to) {
+        char c = *from;
+        if (c == '\r') break;
+        if (c == '\0') break;
+        if (is_blank(c)) continue;
+        // After a blank, or at the start, where the byte before is 0.
+        if (to[-1] == '\0') *argument++ = to;
+        *to = c;
     }
-
-    int count = 0;
-    argument_vector[count++] = program_path();
-    char *p = tail_text;
-    while (true) {
-        while (is_blank(*p))
-            *p++ = '\0';
-        if (*p == '\0') break;
-        argument_vector[count++] = p;
-        while (*p != '\0' && !is_blank(*p))
-            ++p;
-    }
-    return count; // argument_vector[count] is still null, as .bss starts
+    return int(argument - argument_vector); // *argument is still null, as .bss starts
 }
 
 } // namespace
