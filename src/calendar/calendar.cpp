@@ -16,8 +16,9 @@
 //
 // The way back estimates the shifted year as 400*N div 146097 from the mean
 // year length. The estimate is off by at most one year, in either direction,
-// and only next to a year boundary; the two corrections below repair it. The
-// day within the year then gives month and day by inverting the month term.
+// and only next to a year boundary; a short search from the year above it
+// repairs it. The day within the year then gives month and day by inverting
+// the month term.
 //
 // Width. Everything fits 32 bits: the shifted years fit 16 bits, and 400*N
 // stays below 2^31 for the whole supported range. The DOS build has no
@@ -126,23 +127,15 @@ __attribute__((noinline)) int16_t day_of_week(DayNumber n) {
 // Writes the date of n as form asks (see DATE_FORM_*) and returns out. Exact in
 // the supported range; n outside it is clamped to the range's nearest end.
 void *day_to_date(DayNumber n, void *out, int16_t form) {
-    int32_t shifted = clamp_to_range(n) + SHIFT_OFFSET;                   // [146038, 3798462]
-    int16_t y = static_cast<int16_t>(400 * shifted / DAYS_PER_400_YEARS); // [399, 10399]
-    int32_t r = shifted - days_before_year(y); // day of year y from 1; [0, 366]
-    if (r == 0) {
-        // Last day of the year before; in range a multiple of 100 gets here
-        // only if it is a multiple of 400, so 4 alone decides the length.
-        r = (y % 4 == 0) ? 366 : 365;
+    int32_t shifted = clamp_to_range(n) + SHIFT_OFFSET; // [146038, 3798462]
+    // The year is the last one that begins before the day. The estimate is
+    // never below it by more than one, so the search starts a year above
+    // the estimate and steps down at most twice: each year's own length,
+    // leap day or not, is in days_before_year.
+    int16_t y = static_cast<int16_t>(400 * shifted / DAYS_PER_400_YEARS + 1); // [400, 10400]
+    int32_t r;
+    while ((r = shifted - days_before_year(y)) <= 0) // r: day of year y from 1
         --y;
-    }
-    // Year y ends with February of calendar year y - 399, the same leap
-    // rule as y + 1 (400 years apart).
-    uint16_t next = static_cast<uint16_t>(y + 1);
-    bool leap = next % 4 == 0 && (next % 100 != 0 || next % 400 == 0);
-    if (r > (leap ? 366 : 365)) {
-        ++y;
-        r = 1;
-    }
     // r is now [1, 366]
     int16_t l = static_cast<int16_t>(5 * r - 3);           // [2, 1827]
     int16_t k = static_cast<int16_t>(l / 153 + 2);         // [2, 13], 2 = March
