@@ -108,9 +108,11 @@ Stream *stream_open(const char *path, const char *mode) {
 }
 
 int stream_flush(Stream *stream) {
-    uint8_t count = stream->count;
+    // 16 bits wide, as DOS's own count: KORVEL.COM compares the two registers.
+    uint16_t count = stream->count;
     stream->count = 0;
-    if (count != 0 && dos::write(uint16_t(stream->handle), stream->buffer, count) != count)
+    if (count != 0 &&
+        uint16_t(dos::write(uint16_t(stream->handle), stream->buffer, count)) != count)
         stream->flags |= STREAM_ERROR;
     if (stream->flags & STREAM_ERROR) {
         error_number = ERROR_IO;
