@@ -129,9 +129,9 @@ bool convert_int(ArgSpec *row, char *text) {
 }
 
 bool convert_bool(ArgSpec *row, char *text) {
-    for (char *p = text; *p; ++p)
-        *p = to_lower_letter(*p);
-    size_t length = strlen(text);
+    size_t length = 0;
+    for (; text[length]; ++length)
+        text[length] = to_lower_letter(text[length]);
     for (const BoolWord &w : bool_words) {
         if (w.minimum_length <= length && strncmp(w.word, text, length) == 0) {
             *static_cast<uint8_t *>(row->value_slot) = w.value;
