@@ -183,7 +183,8 @@ int16_t long_date_text(DayNumber n, char *out) {
         p = put_two_digits(p, date.day);
     else
         *p++ = static_cast<char>('0' + date.day);
-    p = put_text(p, ", ");
+    *p++ = ',';
+    *p++ = ' ';
     p = put_two_digits(p, static_cast<int16_t>(date.year / 100));
     p = put_two_digits(p, static_cast<int16_t>(date.year % 100));
     *p = '\0';
