@@ -135,16 +135,17 @@ void make_weekday_name(DayNumber date, char *value) {
     upper_case_name(value);
 }
 
-// MMDD, or YYMMDD with Yflag, into value (at least 7 bytes).
+// MMDD, or YYMMDD with Yflag, into value (at least 9 bytes). MMDDYY is made
+// in place, after room for the year with Yflag; the year is copied to the
+// front and the digits end after the day.
 void make_digits(DayNumber date, char *value) {
-    char mmddyy[8];
+    char *mmddyy = options.yflag ? value + 2 : value;
     day_to_date(date, mmddyy, DATE_FORM_MMDDYY);
     if (options.yflag) {
-        *value++ = mmddyy[4];
-        *value++ = mmddyy[5];
+        value[0] = mmddyy[4];
+        value[1] = mmddyy[5];
     }
-    memcpy(value, mmddyy, 4);
-    value[4] = 0;
+    mmddyy[4] = 0;
 }
 
 // The VARiable text followed by one letter; its length is bounded by
