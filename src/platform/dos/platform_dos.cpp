@@ -18,8 +18,9 @@ constexpr uint8_t DEFAULT_COLUMNS = 80;
 
 // True when the handle is the console in the given direction (a file, NUL
 // or a serial port is not).
-bool is_console(uint16_t handle, uint16_t direction) {
-    uint16_t info = device_information(handle);
+bool is_console(uint16_t handle, uint8_t direction) {
+    // Both bits are in the low byte: byte-wide tests are the shorter code.
+    uint8_t info = static_cast<uint8_t>(device_information(handle));
     return (info & DEVICE_IS_CHARACTER) != 0 && (info & direction) != 0;
 }
 
