@@ -64,8 +64,9 @@ char *put_text(char *p, const char *text) {
 
 // The number 0..99 as two digits; returns the place after them.
 __attribute__((noinline)) char *put_two_digits(char *p, int16_t number) {
-    p[0] = static_cast<char>('0' + number / 10);
-    p[1] = static_cast<char>('0' + number % 10);
+    uint8_t n = static_cast<uint8_t>(number); // one byte-wide division gives both
+    p[0] = static_cast<char>('0' + n / 10);
+    p[1] = static_cast<char>('0' + n % 10);
     return p + 2;
 }
 
@@ -109,10 +110,10 @@ const char *month_name(int16_t month) {
 // day 0 or 32 count into the neighbouring month or year, and months 65527..65535
 // (-9..-1 as 16 bits) count back into the previous year.
 DayNumber day_number(uint16_t month, uint16_t day, uint16_t year) {
-    uint16_t s = static_cast<uint16_t>(month + 9);           // wraps for months -9..-1
-    uint16_t y = static_cast<uint16_t>(year + 399 + s / 12); // shifted March-based year
-    uint16_t m = s % 12;                                     // [0, 11], 0 = March
-    uint16_t month_days = (153 * m + 2) / 5;                 // [0, 337]
+    uint16_t s = static_cast<uint16_t>(month + 9);                // wraps for months -9..-1
+    uint16_t y = static_cast<uint16_t>(year + 399 + s / 12);      // shifted March-based year
+    uint16_t m = s % 12;                                          // [0, 11], 0 = March
+    uint16_t month_days = static_cast<uint16_t>(153 * m + 2) / 5; // [0, 337], in 16 bits
     // Formed in 32 bits unsigned and read as signed: [-146037, 23856001].
     uint32_t sum = static_cast<uint32_t>(days_before_year(y)) + month_days + day;
     return static_cast<DayNumber>(sum - SHIFT_OFFSET);
