@@ -138,8 +138,9 @@ void *day_to_date(DayNumber n, void *out, int16_t form) {
     while ((r = shifted - days_before_year(y)) <= 0) // r: day of year y from 1
         --y;
     // r is now [1, 366]
-    int16_t l = static_cast<int16_t>(5 * r - 3);           // [2, 1827]
-    int16_t k = static_cast<int16_t>(l / 153 + 2);         // [2, 13], 2 = March
+    // Unsigned, as they are never negative: the divisions need no sign.
+    uint16_t l = static_cast<uint16_t>(5 * r - 3);         // [2, 1827]
+    uint16_t k = static_cast<uint16_t>(l / 153 + 2);       // [2, 13], 2 = March
     int16_t year = static_cast<int16_t>(y - 400 + k / 12); // [0, 9999]
     int16_t month = static_cast<int16_t>(k % 12 + 1);      // [1, 12]
     int16_t day = static_cast<int16_t>(l % 153 / 5 + 1);   // [1, 31]
