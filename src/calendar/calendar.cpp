@@ -139,11 +139,11 @@ void *day_to_date(DayNumber n, void *out, int16_t form) {
         --y;
     // r is now [1, 366]
     // Unsigned, as they are never negative: the divisions need no sign.
-    uint16_t l = static_cast<uint16_t>(5 * r - 3);         // [2, 1827]
-    uint16_t k = static_cast<uint16_t>(l / 153 + 2);       // [2, 13], 2 = March
-    int16_t year = static_cast<int16_t>(y - 400 + k / 12); // [0, 9999]
-    int16_t month = static_cast<int16_t>(k % 12 + 1);      // [1, 12]
-    int16_t day = static_cast<int16_t>(l % 153 / 5 + 1);   // [1, 31]
+    uint16_t l = static_cast<uint16_t>(5 * r - 3);           // [2, 1827]
+    uint16_t k = static_cast<uint16_t>(l / 153 + 2);         // [2, 13], 2 = March
+    uint16_t year = static_cast<uint16_t>(y - 400 + k / 12); // [0, 9999]
+    int16_t month = static_cast<int16_t>(k % 12 + 1);        // [1, 12]
+    int16_t day = static_cast<int16_t>(l % 153 / 5 + 1);     // [1, 31]
 
     if (form < DATE_FORM_MMDDYY || form > DATE_FORM_MM_DD_YYYY) {
         CalendarDate *date = static_cast<CalendarDate *>(out);
@@ -187,8 +187,9 @@ int16_t long_date_text(DayNumber n, char *out) {
         *p++ = static_cast<char>('0' + date.day);
     *p++ = ',';
     *p++ = ' ';
-    p = put_two_digits(p, static_cast<int16_t>(date.year / 100));
-    p = put_two_digits(p, static_cast<int16_t>(date.year % 100));
+    uint16_t year = static_cast<uint16_t>(date.year); // [0, 9999]: unsigned divisions
+    p = put_two_digits(p, static_cast<int16_t>(year / 100));
+    p = put_two_digits(p, static_cast<int16_t>(year % 100));
     *p = '\0';
     return static_cast<int16_t>(p - out);
 }
