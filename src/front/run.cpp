@@ -33,9 +33,7 @@ struct Options {
     int16_t envtype;
 };
 
-constexpr Options DEFAULT_OPTIONS = {nullptr, 0, 0, NO_WEEKDAY, 0, NO_FILE, 0, 0, ENV_PARENT};
-
-// Set to DEFAULT_OPTIONS when a run starts.
+// Set to the defaults when a run starts (start_run).
 Options options;
 
 } // namespace
@@ -89,7 +87,12 @@ void start_run() {
         fclose(batch_file);
         batch_file = nullptr;
     }
-    options = DEFAULT_OPTIONS;
+    // The defaults: 0 but for three, stored one by one, which in KORVEL.COM
+    // is less than a copy of a whole record.
+    options = Options{};
+    options.dow = NO_WEEKDAY;
+    options.filename = NO_FILE;
+    options.envtype = ENV_PARENT;
 }
 
 // Only the ENVtype check comes before, so the platform's lack of DOS memory
