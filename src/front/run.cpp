@@ -65,8 +65,14 @@ char batch_name[VARIABLE_NAME_MAX + sizeof(".bat")];
 }
 
 void open_batch_file(const char *variable) {
-    strcpy(batch_name, variable);
-    strcat(batch_name, ".bat");
+    // ".bat" a byte at a time after NAME: the compiler makes two stores of
+    // them, where strcat is two calls in KORVEL.COM.
+    char *end = batch_name + strlen(strcpy(batch_name, variable));
+    end[0] = '.';
+    end[1] = 'b';
+    end[2] = 'a';
+    end[3] = 't';
+    end[4] = '\0';
     batch_file = fopen(batch_name, "w");
     if (!batch_file) batch_write_failed();
 }
