@@ -70,13 +70,14 @@ __attribute__((noinline)) char *put_two_digits(char *p, int16_t number) {
     return p + 2;
 }
 
+} // namespace
+
+// Out of line: the texts and the front share one copy in KORVEL.COM.
 __attribute__((noinline)) DayNumber clamp_to_range(DayNumber n) {
     if (n < DAY_NUMBER_FIRST) return DAY_NUMBER_FIRST;
     if (n > DAY_NUMBER_LAST) return DAY_NUMBER_LAST;
     return n;
 }
-
-} // namespace
 
 namespace {
 

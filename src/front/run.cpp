@@ -138,9 +138,7 @@ DayNumber move_back_to_weekday(DayNumber date, int16_t weekday) {
 // nearest day of the range: the weekday name is that day's too, so all three
 // agree.
 void make_weekday_name(DayNumber date, char *value) {
-    if (date < DAY_NUMBER_FIRST) date = DAY_NUMBER_FIRST;
-    if (date > DAY_NUMBER_LAST) date = DAY_NUMBER_LAST;
-    strcpy(value, weekday_name(day_of_week(date)));
+    strcpy(value, weekday_name(day_of_week(clamp_to_range(date))));
     upper_case_name(value);
 }
 
