@@ -84,8 +84,8 @@ bool refuse_value(const ArgSpec *row, const char *text, const char *kind) {
 
 } // namespace
 
-// Bytes are taken as unsigned, so the sign of the result is the same on
-// every build.
+// Compares a with b ignoring case. Bytes are taken as unsigned, so the sign
+// of the result is the same on every build.
 int16_t compare_ignoring_case(const char *a, const char *b) {
     for (;; ++a, ++b) {
         unsigned char ca = *a;

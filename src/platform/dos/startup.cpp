@@ -52,8 +52,8 @@ char *program_path() {
     asm volatile(
         "movw %w[environment], %%fs\n\t"
         "xorw %%si, %%si\n"
-        // Two zero bytes: the closing empty string after the last one,
-        // below ENVIRONMENT_LIMIT (8000h, where SI turns negative).
+        // Two zero bytes: the closing empty string after the last one, below
+        // 8000h (DOS keeps environments below 32 KB), where SI turns negative.
         "1:\n\t"
         "cmpw $0, %%fs:(%%si)\n\t"
         "je 2f\n\t"
