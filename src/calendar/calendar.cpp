@@ -16,8 +16,9 @@
 //
 // The way back estimates the shifted year as 400*N div 146097 from the mean
 // year length. The estimate is off by at most one year, in either direction,
-// and only next to a year boundary; the two corrections below repair it. The
-// day within the year then gives month and day by inverting the month term.
+// and only next to a year boundary; a short search from the year above it
+// repairs it. The day within the year then gives month and day by inverting
+// the month term.
 //
 // Width. Everything fits 32 bits: the shifted years fit 16 bits, and 400*N
 // stays below 2^31 for the whole supported range. The DOS build has no
@@ -63,18 +64,20 @@ char *put_text(char *p, const char *text) {
 
 // The number 0..99 as two digits; returns the place after them.
 __attribute__((noinline)) char *put_two_digits(char *p, int16_t number) {
-    p[0] = static_cast<char>('0' + number / 10);
-    p[1] = static_cast<char>('0' + number % 10);
+    uint8_t n = static_cast<uint8_t>(number); // one byte-wide division gives both
+    p[0] = static_cast<char>('0' + n / 10);
+    p[1] = static_cast<char>('0' + n % 10);
     return p + 2;
 }
 
+} // namespace
+
+// Out of line: the texts and the front share one copy in KORVEL.COM.
 __attribute__((noinline)) DayNumber clamp_to_range(DayNumber n) {
     if (n < DAY_NUMBER_FIRST) return DAY_NUMBER_FIRST;
     if (n > DAY_NUMBER_LAST) return DAY_NUMBER_LAST;
     return n;
 }
-
-} // namespace
 
 namespace {
 
@@ -108,10 +111,10 @@ const char *month_name(int16_t month) {
 // day 0 or 32 count into the neighbouring month or year, and months 65527..65535
 // (-9..-1 as 16 bits) count back into the previous year.
 DayNumber day_number(uint16_t month, uint16_t day, uint16_t year) {
-    uint16_t s = static_cast<uint16_t>(month + 9);           // wraps for months -9..-1
-    uint16_t y = static_cast<uint16_t>(year + 399 + s / 12); // shifted March-based year
-    uint16_t m = s % 12;                                     // [0, 11], 0 = March
-    uint16_t month_days = (153 * m + 2) / 5;                 // [0, 337]
+    uint16_t s = static_cast<uint16_t>(month + 9);                // wraps for months -9..-1
+    uint16_t y = static_cast<uint16_t>(year + 399 + s / 12);      // shifted March-based year
+    uint16_t m = s % 12;                                          // [0, 11], 0 = March
+    uint16_t month_days = static_cast<uint16_t>(153 * m + 2) / 5; // [0, 337], in 16 bits
     // Formed in 32 bits unsigned and read as signed: [-146037, 23856001].
     uint32_t sum = static_cast<uint32_t>(days_before_year(y)) + month_days + day;
     return static_cast<DayNumber>(sum - SHIFT_OFFSET);
@@ -126,29 +129,22 @@ __attribute__((noinline)) int16_t day_of_week(DayNumber n) {
 // Writes the date of n as form asks (see DATE_FORM_*) and returns out. Exact in
 // the supported range; n outside it is clamped to the range's nearest end.
 void *day_to_date(DayNumber n, void *out, int16_t form) {
-    int32_t shifted = clamp_to_range(n) + SHIFT_OFFSET;                   // [146038, 3798462]
-    int16_t y = static_cast<int16_t>(400 * shifted / DAYS_PER_400_YEARS); // [399, 10399]
-    int32_t r = shifted - days_before_year(y); // day of year y from 1; [0, 366]
-    if (r == 0) {
-        // Last day of the year before; in range a multiple of 100 gets here
-        // only if it is a multiple of 400, so 4 alone decides the length.
-        r = (y % 4 == 0) ? 366 : 365;
+    int32_t shifted = clamp_to_range(n) + SHIFT_OFFSET; // [146038, 3798462]
+    // The year is the last one that begins before the day. The estimate is
+    // never below it by more than one, so the search starts a year above
+    // the estimate and steps down at most twice: each year's own length,
+    // leap day or not, is in days_before_year.
+    int16_t y = static_cast<int16_t>(400 * shifted / DAYS_PER_400_YEARS + 1); // [400, 10400]
+    int32_t r;
+    while ((r = shifted - days_before_year(y)) <= 0) // r: day of year y from 1
         --y;
-    }
-    // Year y ends with February of calendar year y - 399, the same leap
-    // rule as y + 1 (400 years apart).
-    uint16_t next = static_cast<uint16_t>(y + 1);
-    bool leap = next % 4 == 0 && (next % 100 != 0 || next % 400 == 0);
-    if (r > (leap ? 366 : 365)) {
-        ++y;
-        r = 1;
-    }
     // r is now [1, 366]
-    int16_t l = static_cast<int16_t>(5 * r - 3);           // [2, 1827]
-    int16_t k = static_cast<int16_t>(l / 153 + 2);         // [2, 13], 2 = March
-    int16_t year = static_cast<int16_t>(y - 400 + k / 12); // [0, 9999]
-    int16_t month = static_cast<int16_t>(k % 12 + 1);      // [1, 12]
-    int16_t day = static_cast<int16_t>(l % 153 / 5 + 1);   // [1, 31]
+    // Unsigned, as they are never negative: the divisions need no sign.
+    uint16_t l = static_cast<uint16_t>(5 * r - 3);           // [2, 1827]
+    uint16_t k = static_cast<uint16_t>(l / 153 + 2);         // [2, 13], 2 = March
+    uint16_t year = static_cast<uint16_t>(y - 400 + k / 12); // [0, 9999]
+    int16_t month = static_cast<int16_t>(k % 12 + 1);        // [1, 12]
+    int16_t day = static_cast<int16_t>(l % 153 / 5 + 1);     // [1, 31]
 
     if (form < DATE_FORM_MMDDYY || form > DATE_FORM_MM_DD_YYYY) {
         CalendarDate *date = static_cast<CalendarDate *>(out);
@@ -190,9 +186,11 @@ int16_t long_date_text(DayNumber n, char *out) {
         p = put_two_digits(p, date.day);
     else
         *p++ = static_cast<char>('0' + date.day);
-    p = put_text(p, ", ");
-    p = put_two_digits(p, static_cast<int16_t>(date.year / 100));
-    p = put_two_digits(p, static_cast<int16_t>(date.year % 100));
+    *p++ = ',';
+    *p++ = ' ';
+    uint16_t year = static_cast<uint16_t>(date.year); // [0, 9999]: unsigned divisions
+    p = put_two_digits(p, static_cast<int16_t>(year / 100));
+    p = put_two_digits(p, static_cast<int16_t>(year % 100));
     *p = '\0';
     return static_cast<int16_t>(p - out);
 }

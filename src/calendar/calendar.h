@@ -33,6 +33,9 @@ constexpr int LONG_DATE_TEXT_SIZE = 29;
 const char *weekday_name(int16_t weekday);
 const char *month_name(int16_t month);
 
+// The day of the supported range nearest to n: n itself inside it.
+DayNumber clamp_to_range(DayNumber n);
+
 DayNumber day_number(uint16_t month, uint16_t day, uint16_t year);
 int16_t day_of_week(DayNumber n);
 void *day_to_date(DayNumber n, void *out, int16_t form);

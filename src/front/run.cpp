@@ -33,9 +33,7 @@ struct Options {
     int16_t envtype;
 };
 
-constexpr Options DEFAULT_OPTIONS = {nullptr, 0, 0, NO_WEEKDAY, 0, NO_FILE, 0, 0, ENV_PARENT};
-
-// Set to DEFAULT_OPTIONS when a run starts.
+// Set to the defaults when a run starts (start_run).
 Options options;
 
 } // namespace
@@ -67,8 +65,14 @@ char batch_name[VARIABLE_NAME_MAX + sizeof(".bat")];
 }
 
 void open_batch_file(const char *variable) {
-    strcpy(batch_name, variable);
-    strcat(batch_name, ".bat");
+    // ".bat" a byte at a time after NAME: the compiler makes two stores of
+    // them, where strcat is two calls in KORVEL.COM.
+    char *end = batch_name + strlen(strcpy(batch_name, variable));
+    end[0] = '.';
+    end[1] = 'b';
+    end[2] = 'a';
+    end[3] = 't';
+    end[4] = '\0';
     batch_file = fopen(batch_name, "w");
     if (!batch_file) batch_write_failed();
 }
@@ -89,7 +93,12 @@ void start_run() {
         fclose(batch_file);
         batch_file = nullptr;
     }
-    options = DEFAULT_OPTIONS;
+    // The defaults: 0 but for three, stored one by one, which in KORVEL.COM
+    // is less than a copy of a whole record.
+    options = Options{};
+    options.dow = NO_WEEKDAY;
+    options.filename = NO_FILE;
+    options.envtype = ENV_PARENT;
 }
 
 // Only the ENVtype check comes before, so the platform's lack of DOS memory
@@ -129,22 +138,21 @@ DayNumber move_back_to_weekday(DayNumber date, int16_t weekday) {
 // nearest day of the range: the weekday name is that day's too, so all three
 // agree.
 void make_weekday_name(DayNumber date, char *value) {
-    if (date < DAY_NUMBER_FIRST) date = DAY_NUMBER_FIRST;
-    if (date > DAY_NUMBER_LAST) date = DAY_NUMBER_LAST;
-    strcpy(value, weekday_name(day_of_week(date)));
+    strcpy(value, weekday_name(day_of_week(clamp_to_range(date))));
     upper_case_name(value);
 }
 
-// MMDD, or YYMMDD with Yflag, into value (at least 7 bytes).
+// MMDD, or YYMMDD with Yflag, into value (at least 9 bytes). MMDDYY is made
+// in place, after room for the year with Yflag; the year is copied to the
+// front and the digits end after the day.
 void make_digits(DayNumber date, char *value) {
-    char mmddyy[8];
+    char *mmddyy = options.yflag ? value + 2 : value;
     day_to_date(date, mmddyy, DATE_FORM_MMDDYY);
     if (options.yflag) {
-        *value++ = mmddyy[4];
-        *value++ = mmddyy[5];
+        value[0] = mmddyy[4];
+        value[1] = mmddyy[5];
     }
-    memcpy(value, mmddyy, 4);
-    value[4] = 0;
+    mmddyy[4] = 0;
 }
 
 // The VARiable text followed by one letter; its length is bounded by

@@ -35,24 +35,25 @@ constexpr BoolWord bool_words[] = {
     {"yes", 1, 1}, {"no", 1, 0}, {"true", 1, 1}, {"false", 1, 0}, {"on", 2, 1}, {"off", 3, 0},
 };
 
-// Compares a with b ignoring case; in a, `stop` ends the text as a NUL does,
-// so that the key part of "KEY=value" can be compared without a copy. Bytes
-// are taken as unsigned, so the sign of the result is the same on every build.
-int16_t compare_folded(const char *a, const char *b, char stop) {
-    for (;; ++a, ++b) {
-        unsigned char ca = *a == stop ? 0 : *a;
-        unsigned char cb = *b;
-        if (ca == 0 || cb == 0) return int16_t(ca - cb);
-        ca = to_lower_letter(ca);
-        cb = to_lower_letter(cb);
-        if (ca != cb) return int16_t(ca - cb);
-    }
-}
-
 bool has_upper_letter(const char *text) {
     for (; *text; ++text)
         if (is_upper_letter(*text)) return true;
     return false;
+}
+
+// Whether the key part of the argument (up to its first "=") is the keyword
+// ignoring case, or with `required` its required part: the keyword with its
+// lower-case letters skipped.
+bool names_keyword(const char *argument, const char *keyword, bool required) {
+    for (;;) {
+        if (required)
+            while (is_lower_letter(*keyword))
+                ++keyword;
+        char c = *argument++;
+        if (c == '=') c = 0;
+        if (to_lower_letter(c) != to_lower_letter(*keyword++)) return false;
+        if (c == 0) return true;
+    }
 }
 
 ArgSpec *find_keyword_row(ArgSpec *table, const char *argument) {
@@ -83,8 +84,17 @@ bool refuse_value(const ArgSpec *row, const char *text, const char *kind) {
 
 } // namespace
 
+// Compares a with b ignoring case. Bytes are taken as unsigned, so the sign
+// of the result is the same on every build.
 int16_t compare_ignoring_case(const char *a, const char *b) {
-    return compare_folded(a, b, 0);
+    for (;; ++a, ++b) {
+        unsigned char ca = *a;
+        unsigned char cb = *b;
+        if (ca == 0 || cb == 0) return int16_t(ca - cb);
+        ca = to_lower_letter(ca);
+        cb = to_lower_letter(cb);
+        if (ca != cb) return int16_t(ca - cb);
+    }
 }
 
 // The required part of a keyword is the keyword without its lower-case
@@ -92,18 +102,9 @@ int16_t compare_ignoring_case(const char *a, const char *b) {
 // an empty argument (or "=x") names; such a keyword is named only whole, as
 // the usage text shows it whole.
 int16_t match_keyword(const char *argument, const char *keyword) {
-    bool skip_lower = has_upper_letter(keyword);
-    const char *a = argument;
-    const char *k = keyword;
-    for (;; ++a, ++k) {
-        if (skip_lower)
-            while (is_lower_letter(*k))
-                ++k;
-        char c = *a == '=' ? 0 : *a;
-        if (c == 0 && *k == 0) return 0;
-        if (to_upper_letter(c) != *k) break;
-    }
-    return compare_folded(argument, keyword, '=');
+    bool names = (has_upper_letter(keyword) && names_keyword(argument, keyword, true)) ||
+                 names_keyword(argument, keyword, false);
+    return names ? 0 : 1;
 }
 
 bool convert_string(ArgSpec *row, char *text) {
@@ -129,9 +130,9 @@ bool convert_int(ArgSpec *row, char *text) {
 }
 
 bool convert_bool(ArgSpec *row, char *text) {
-    for (char *p = text; *p; ++p)
-        *p = to_lower_letter(*p);
-    size_t length = strlen(text);
+    size_t length = 0;
+    for (; text[length]; ++length)
+        text[length] = to_lower_letter(text[length]);
     for (const BoolWord &w : bool_words) {
         if (w.minimum_length <= length && strncmp(w.word, text, length) == 0) {
             *static_cast<uint8_t *>(row->value_slot) = w.value;

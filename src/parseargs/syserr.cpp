@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "parseargs/parseargs.h"
 
@@ -16,9 +17,7 @@ void report_diagnostic(const char *format, ...) {
     vfprintf(stderr, format, arguments);
     va_end(arguments);
     fputc('\n', stderr);
-    if (error != 0) {
-        errno = error;
-        perror("System error");
-    }
+    // perror's line, made by one fprintf: KORVEL.COM needs no perror then.
+    if (error != 0) fprintf(stderr, "System error: %s\n", strerror(error));
     errno = 0;
 }

@@ -75,7 +75,14 @@ void print_usage(const ArgSpec *table) {
         char *text = start - 1;
         *text = ' ';
         if (column + length > usage_line_width) {
-            text = static_cast<char *>(memcpy(piece, " +\n\t", BREAK_LENGTH));
+            // The break " +\n\t" a byte at a time: the compiler makes the
+            // four one store, where memcpy is a call in KORVEL.COM.
+            static_assert(BREAK_LENGTH == 4);
+            piece[0] = ' ';
+            piece[1] = '+';
+            piece[2] = '\n';
+            piece[3] = '\t';
+            text = piece;
             column = CONTINUATION_COLUMN;
         }
         column += length;

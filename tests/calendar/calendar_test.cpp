@@ -499,6 +499,17 @@ void expect_shown_as(const OutsideRow &row, const Ymd &end, const char *const fo
     EXPECT_EQ(w, reference_weekday(row.n));
 }
 
+// Outside the range the nearest end stands in; inside, every day is itself.
+TEST(OutsideTheRange, ClampGivesTheNearestDayOfTheRange) {
+    for (const OutsideRow &row : BELOW)
+        EXPECT_EQ(clamp_to_range(row.n), DAY_NUMBER_FIRST) << row.n << " " << row.why;
+    for (const OutsideRow &row : ABOVE)
+        EXPECT_EQ(clamp_to_range(row.n), DAY_NUMBER_LAST) << row.n << " " << row.why;
+    for (DayNumber n : {DAY_NUMBER_FIRST, DAY_NUMBER_FIRST + 1, dn(12, 22, 2026),
+                        DAY_NUMBER_LAST - 1, DAY_NUMBER_LAST})
+        EXPECT_EQ(clamp_to_range(n), n);
+}
+
 TEST(OutsideTheRange, BelowShowsTheFirstDay) {
     const char *const FORMS_FIRST[4] = {"010100", "01010000", "01/01/00", "01/01/0000"};
     for (const OutsideRow &row : BELOW) {

@@ -36,6 +36,10 @@ FAILURES = (
     ("ARGS D DIF 1", 20, b"", diagnostics("too many arguments", "too many arguments")),
     ("D DIF x SVAR y", 20, b"", diagnostics("invalid integer argument 'x' for DIFference",
                                             "invalid integer argument 'y' for SVAR")),
+    # a number beyond 32 bits with more after it: the range error has a line of its own
+    ("D DIF 99999999999x", 20, b"",
+     lambda usage: diagnostics("invalid integer argument '99999999999x' for DIFference")("")
+     + "System error: Numerical result out of range\n" + usage),
     # ENVtype outside 1 to 3: the message goes to standard output
     ("D ENV 0", 25, ENVTYPE_MESSAGE, ""),
     ("D ENV 4", 25, ENVTYPE_MESSAGE, ""),

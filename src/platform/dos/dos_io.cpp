@@ -1,5 +1,7 @@
 // The runtime's DOS services, one INT 21h call each. Pointers are offsets in
 // the program's segment, which DS already names. DOS reports failure in CF.
+// The function number is moved into AH (AX where AL must be 0) inside each
+// call's own asm: the compiler would load all of EAX for it.
 #include "platform/dos/runtime/dos_io.h"
 
 #include "platform/dos/dos_services.h"
@@ -18,22 +20,25 @@ int16_t result_or_failure(bool failed, uint16_t ax) {
 }
 
 // Functions 3Fh and 40h: AH, BX handle, CX count, DS:DX buffer.
-int16_t transfer(uint8_t function, uint16_t handle, const void *buffer, uint16_t count) {
-    uint16_t ax = static_cast<uint16_t>(function << 8);
+template <uint8_t Function> int16_t transfer(uint16_t handle, const void *buffer, uint16_t count) {
+    uint16_t ax;
     bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "b"(handle), "c"(count), "d"(near_offset(buffer))
+    asm volatile("movb %[function], %%ah\n\t"
+                 "int $0x21"
+                 : "=a"(ax), "=@ccc"(failed)
+                 : [function] "i"(Function), "b"(handle), "c"(count), "d"(near_offset(buffer))
                  : "memory");
     return result_or_failure(failed, ax);
 }
 
 // Functions 3Ch and 3Dh: AX, CX attributes, DS:DX path.
-int16_t open_path(uint16_t ax, const char *path) {
+template <uint16_t Function> int16_t open_path(const char *path) {
+    uint16_t ax;
     bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "c"(static_cast<uint16_t>(0)), "d"(near_offset(path))
+    asm volatile("movw %[function], %%ax\n\t"
+                 "int $0x21"
+                 : "=a"(ax), "=@ccc"(failed)
+                 : [function] "i"(Function), "c"(static_cast<uint16_t>(0)), "d"(near_offset(path))
                  : "memory");
     return result_or_failure(failed, ax);
 }
@@ -41,25 +46,28 @@ int16_t open_path(uint16_t ax, const char *path) {
 } // namespace
 
 int16_t write(uint16_t handle, const void *buffer, uint16_t count) {
-    return transfer(0x40, handle, buffer, count);
+    return transfer<0x40>(handle, buffer, count);
 }
 
 int16_t read(uint16_t handle, void *buffer, uint16_t count) {
-    return transfer(0x3F, handle, buffer, count);
+    return transfer<0x3F>(handle, buffer, count);
 }
 
 int16_t create(const char *path) {
-    return open_path(0x3C00, path);
+    return open_path<0x3C00>(path);
 }
 
 int16_t open_read(const char *path) {
-    return open_path(0x3D00, path);
+    return open_path<0x3D00>(path);
 }
 
 int16_t close(uint16_t handle) {
-    uint16_t ax = 0x3E00;
     bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "b"(handle) : "memory");
+    asm volatile("movb $0x3E, %%ah\n\t"
+                 "int $0x21"
+                 : "=@ccc"(failed)
+                 : "b"(handle)
+                 : "ax", "memory");
     return failed ? -1 : 0;
 }
 
@@ -68,16 +76,22 @@ bool is_device(uint16_t handle) {
 }
 
 void terminate(uint8_t status) {
-    asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | status)));
+    asm volatile("movb $0x4C, %%ah\n\t"
+                 "int $0x21"
+                 :
+                 : "a"(status));
     __builtin_unreachable();
 }
 
 } // namespace dos
 
 uint16_t device_information(uint16_t handle) {
-    uint16_t ax = 0x4400;
     uint16_t info;
     bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "=d"(info), "=@ccc"(failed) : "b"(handle));
+    asm volatile("movw $0x4400, %%ax\n\t"
+                 "int $0x21"
+                 : "=d"(info), "=@ccc"(failed)
+                 : "b"(handle)
+                 : "ax");
     return failed ? 0 : info;
 }

@@ -10,6 +10,7 @@ ENTRY(_start)
 STACK_SIZE = 0x1000;
 GUARD_SIZE = 0x0400;
 __heap_limit = 0x10000 - STACK_SIZE - GUARD_SIZE;
+ASSERT(__heap_limit % 16 == 0, "the heap ends on a paragraph");
 
 /* The program's own PSP: the first 256 bytes of the segment. */
 dos_psp = 0;
@@ -43,6 +44,8 @@ SECTIONS
         *(COMMON)
         __bss_end = .;
     }
+    /* The heap starts on the paragraph after .bss. */
+    __heap_start = ALIGN(__bss_end, 16);
     /DISCARD/ : {
         *(.comment) *(.note*) *(.eh_frame*) *(.gnu.hash) *(.hash) *(.dynsym) *(.dynstr)
     }
@@ -50,4 +53,4 @@ SECTIONS
 
 ASSERT(SIZEOF(.ctors_check) == 0, "static constructors or destructors in KORVEL.COM")
 ASSERT(SIZEOF(.pic_check) == 0, "position-independent code in KORVEL.COM")
-ASSERT(__bss_end <= __heap_limit, "KORVEL.COM leaves no room for the heap")
+ASSERT(__heap_start <= __heap_limit, "KORVEL.COM leaves no room for the heap")

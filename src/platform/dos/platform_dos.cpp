@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include "platform/dos/dos_services.h"
-#include "platform/dos/far.h"
 #include "platform/dos/runtime/core.h"
 #include "platform/dos/runtime/dos_io.h"
 #include "platform/platform.h"
@@ -19,16 +18,19 @@ constexpr uint8_t DEFAULT_COLUMNS = 80;
 
 // True when the handle is the console in the given direction (a file, NUL
 // or a serial port is not).
-bool is_console(uint16_t handle, uint16_t direction) {
-    uint16_t info = device_information(handle);
+bool is_console(uint16_t handle, uint8_t direction) {
+    // Both bits are in the low byte: byte-wide tests are the shorter code.
+    uint8_t info = static_cast<uint8_t>(device_information(handle));
     return (info & DEVICE_IS_CHARACTER) != 0 && (info & direction) != 0;
 }
 
 // Function 07h: one byte from standard input, no echo, no break check.
 uint8_t direct_console_input() {
-    uint16_t ax = 0x0700;
-    asm volatile("int $0x21" : "+a"(ax));
-    return static_cast<uint8_t>(ax);
+    uint8_t key;
+    asm volatile("movb $0x07, %%ah\n\t"
+                 "int $0x21"
+                 : "=a"(key));
+    return key;
 }
 
 } // namespace
@@ -36,9 +38,12 @@ uint8_t direct_console_input() {
 const char PLATFORM_LINE_END[] = "\n";
 
 SystemDate platform_today() {
-    uint16_t ax = 0x2A00;
     uint16_t cx, dx;
-    asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx));
+    asm volatile("movb $0x2A, %%ah\n\t"
+                 "int $0x21"
+                 : "=c"(cx), "=d"(dx)
+                 :
+                 : "ax");
     return SystemDate{static_cast<int16_t>(cx), static_cast<int16_t>(dx >> 8),
                       static_cast<int16_t>(dx & 0xFF)};
 }
@@ -52,9 +57,12 @@ FileDateResult platform_file_date(const char *path, uint16_t *packed_date) {
     // fails: only CF tells.
     bool failed = (device_information(handle) & DEVICE_IS_CHARACTER) != 0;
     if (!failed) {
-        uint16_t ax = 0x5700;
         uint16_t cx, dx;
-        asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx), "=@ccc"(failed) : "b"(handle));
+        asm volatile("movw $0x5700, %%ax\n\t"
+                     "int $0x21"
+                     : "=c"(cx), "=d"(dx), "=@ccc"(failed)
+                     : "b"(handle)
+                     : "ax");
         if (!failed) *packed_date = dx;
     }
     dos::close(handle);
@@ -87,38 +95,46 @@ void platform_clear_screen() {
     // Output into a file or a device other than the screen stays as it is.
     if (!is_console(dos::STDOUT_HANDLE, DEVICE_CONSOLE_OUTPUT)) return;
     fflush(stdout);
-    uint8_t last_row = far_read_byte(BIOS_DATA_SEGMENT, BIOS_LAST_ROW);
-    if (last_row == 0) last_row = DEFAULT_LAST_ROW;
-    // The columns are a word, but a text mode never has more than DL can name.
-    uint8_t columns = far_read_byte(BIOS_DATA_SEGMENT, BIOS_COLUMNS);
-    if (columns == 0) columns = DEFAULT_COLUMNS;
-    uint16_t bottom_right = static_cast<uint16_t>(last_row << 8 | (columns - 1));
-    // Blank in the attribute already under the cursor (function 08h gives
-    // it in AH), so a coloured screen keeps its colours.
-    uint16_t cell = 0x0800;
-    asm volatile("pushl %%ebp\n\t"
-                 "int $0x10\n\t"
-                 "popl %%ebp"
-                 : "+a"(cell)
-                 : "b"(static_cast<uint16_t>(0))
-                 : "cc");
-    // Some BIOSes lose BP and DS in the scroll call.
-    asm volatile("pushl %%ebp\n\t"
-                 "pushw %%ds\n\t"
-                 "int $0x10\n\t"
-                 "popw %%ds\n\t"
-                 "popl %%ebp"
-                 :
-                 : "a"(static_cast<uint16_t>(0x0600)), "b"(static_cast<uint16_t>(cell & 0xFF00)),
-                   "c"(static_cast<uint16_t>(0)), "d"(bottom_right)
-                 : "memory", "cc");
-    asm volatile("pushl %%ebp\n\t"
-                 "int $0x10\n\t"
-                 "popl %%ebp"
-                 :
-                 : "a"(static_cast<uint16_t>(0x0200)), "b"(static_cast<uint16_t>(0)),
-                   "d"(static_cast<uint16_t>(0))
-                 : "memory", "cc");
+    // The three BIOS calls in one block, where a byte move sets what the
+    // compiler would load as 32 bits: the attribute under the cursor
+    // (function 08h gives it in AH), the window blanked in that attribute so
+    // that a coloured screen keeps its colours, and the cursor at the top
+    // left. The window's last row and column are read from the BIOS data area
+    // through FS. Some BIOSes lose BP and DS in the scroll call.
+    asm volatile(
+        "pushl %%ebp\n\t"
+        "movb $0x08, %%ah\n\t"
+        "xorw %%bx, %%bx\n\t"
+        "int $0x10\n\t"
+        "movb %%ah, %%bh\n\t"
+        "movw %[data], %%ax\n\t"
+        "movw %%ax, %%fs\n\t"
+        "movb %%fs:%c[last_row], %%dh\n\t"
+        "testb %%dh, %%dh\n\t"
+        "jnz 1f\n\t"
+        "movb %[default_last_row], %%dh\n"
+        "1:\n\t"
+        // The columns are a word, but a text mode never has more than DL can name.
+        "movb %%fs:%c[columns], %%dl\n\t"
+        "testb %%dl, %%dl\n\t"
+        "jnz 2f\n\t"
+        "movb %[default_columns], %%dl\n"
+        "2:\n\t"
+        "decb %%dl\n\t"
+        "movw $0x0600, %%ax\n\t"
+        "xorw %%cx, %%cx\n\t"
+        "pushw %%ds\n\t"
+        "int $0x10\n\t"
+        "popw %%ds\n\t"
+        "movb $0x02, %%ah\n\t"
+        "xorb %%bh, %%bh\n\t"
+        "xorw %%dx, %%dx\n\t"
+        "int $0x10\n\t"
+        "popl %%ebp"
+        :
+        : [data] "i"(BIOS_DATA_SEGMENT), [last_row] "i"(BIOS_LAST_ROW), [columns] "i"(BIOS_COLUMNS),
+          [default_last_row] "i"(DEFAULT_LAST_ROW), [default_columns] "i"(DEFAULT_COLUMNS)
+        : "eax", "ebx", "ecx", "edx", "memory", "cc");
 }
 
 HelpRequest platform_help_request(const char *) {

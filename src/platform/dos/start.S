@@ -1,7 +1,7 @@
 # Entry of KORVEL.COM at offset 100h. DOS has set CS, DS, ES and SS to the
 # PSP and SP near the top of the segment. The compiled code addresses through
-# 32-bit registers and expects the direction flag clear; everything else,
-# the clearing of .bss included, is dos_start's.
+# 32-bit registers and expects the direction flag clear and .bss cleared;
+# everything else is dos_start's.
         .code16
         .section .text.start, "ax", @progbits
         .globl _start
@@ -30,6 +30,31 @@ _start:
         popf
         cld
         movzwl  %sp, %esp
+
+# The stack sits at the top of a full segment; DOS gives a .COM less only
+# when memory is short, and then .bss may even reach past the program's
+# memory: nothing is stored before this check. PSP:02h is the first segment
+# after the program's memory; 1000h paragraphs are 64 KB.
+        movw    2, %ax
+        movw    %cs, %dx
+        subw    %dx, %ax
+        cmpw    $0x1000, %ax
+        jae     clear_bss
+        movw    $no_memory_text, %dx
+        movw    $no_memory_text_end - no_memory_text, %cx
+        movw    $2, %bx
+        movb    $0x40, %ah
+        int     $0x21
+        movw    $0x4C12, %ax            # STATUS_NO_MEMORY_TO_RUN
+        int     $0x21
+
+# Static storage without an initial value reads as zero. ES = DS here.
+clear_bss:
+        movw    $__bss_start, %di
+        movw    $__bss_end, %cx
+        subw    %di, %cx
+        xorb    %al, %al
+        rep stosb
         calll   dos_start
 
 # Ctrl-C (INT 23h), installed by dos_start. The shell's handler would end
@@ -72,6 +97,9 @@ too_old:
 too_old_text:
         .ascii  "KORVEL needs a 386 or later\r\n"
 too_old_text_end:
+no_memory_text:
+        .ascii  "Not enough memory to run KORVEL\r\n"
+no_memory_text_end:
 
         .section .bss
 break_taken:

@@ -1,6 +1,6 @@
-// From the entry stub to main: the memory check, the clearing of .bss, the
-// heap, the argument vector from the PSP, and the values that DosMemory
-// reports later.
+// From the entry stub, which has checked the memory and cleared .bss, to
+// main: the handlers, the heap, the argument vector from the PSP, and the
+// values that DosMemory reports later.
 //
 // The one 64 KB segment of the tiny model: the PSP at 0..FFh, the image from
 // 100h, .bss after it, the heap up to __heap_limit, then a guard gap and the
@@ -10,51 +10,31 @@
 
 #include "dosmem/layout.h"
 #include "platform/dos/dos_services.h"
-#include "platform/dos/far.h"
-#include "platform/dos/runtime/dos_io.h"
 #include "platform/dos/runtime/rt.h"
-#include "platform/exit_status.h"
 
-// The linker script puts these at the program's own PSP (offset 0), at the
-// start and end of .bss and at the end of the heap.
+// The linker script puts these at the program's own PSP (offset 0) and at
+// the start and end of the heap, both on a paragraph; told so, the compiler
+// leaves a rounding out of the heap's set-up.
 extern "C" const uint8_t dos_psp[PSP_BYTES];
-extern "C" char __bss_start[];
-extern "C" char __bss_end[];
-extern "C" char __heap_limit[];
+extern "C" char __heap_start[] __attribute__((aligned(16)));
+extern "C" char __heap_limit[] __attribute__((aligned(16)));
 
 int main(int argc, char **argv);
 
 namespace {
 
-constexpr uint16_t PSP_MEMORY_TOP = offsetof(PspLayout, memory_top); // 02h
 constexpr uint16_t PSP_TAIL_LENGTH = 0x80; // then the tail, ended by a carriage return
 constexpr uint16_t TAIL_CAPACITY = PSP_BYTES - PSP_TAIL_LENGTH - 1; // 127
 constexpr uint16_t MAX_ARGUMENTS = TAIL_CAPACITY / 2 + 1;           // "a b c ..." at most
 constexpr uint16_t PATH_CAPACITY = 128;
-constexpr uint16_t ENVIRONMENT_LIMIT = 0x8000; // DOS keeps environments below 32 KB
-constexpr uint16_t SEGMENT_PARAGRAPHS = 0x1000;
-
-constexpr char NO_MEMORY_MESSAGE[] = "Not enough memory to run KORVEL\r\n";
 
 uint16_t psp_segment;
 DosVersion dos_version;
 
-char tail_text[TAIL_CAPACITY + 1];
+char tail_text[1 + TAIL_CAPACITY + 1]; // a 0 before the first argument
 char path_text[PATH_CAPACITY];
 char default_program_name[] = "KORVEL"; // writable, as every argument is
 char *argument_vector[1 + MAX_ARGUMENTS + 1];
-
-// Static storage without an initial value must read as zero. The bounds
-// pass through empty asm statements so that the compiler cannot tell which
-// objects the stores reach, and the barrier keeps every later access after them.
-void clear_static_storage() {
-    char *p, *end;
-    asm("" : "=r"(p) : "0"(__bss_start));
-    asm("" : "=r"(end) : "0"(__bss_end));
-    while (p < end)
-        *p++ = 0;
-    asm volatile("" : : : "memory");
-}
 
 uint16_t psp_word(uint16_t offset) {
     return static_cast<uint16_t>(dos_psp[offset] | dos_psp[offset + 1] << 8);
@@ -62,53 +42,70 @@ uint16_t psp_word(uint16_t offset) {
 
 // The full path that DOS 3 and later store after the environment's closing
 // empty string and a word count; the default name when it is absent or
-// longer than the buffer.
+// longer than the buffer. The environment is read through FS in 16-bit
+// string code: SI walks it, DI fills path_text; ZF is set at the end only
+// when the path's NUL was copied.
 char *program_path() {
     uint16_t environment = psp_word(PSP_ENV_SEGMENT);
     if (dos_version.major < 3 || environment == 0) return default_program_name;
-    uint16_t at = 0;
-    // Two zero bytes: the closing empty string after the last one.
-    while (far_read_word(environment, at) != 0) {
-        if (++at >= ENVIRONMENT_LIMIT) return default_program_name;
-    }
-    at += 2;
-    if (far_read_word(environment, at) == 0) return default_program_name;
-    at += 2;
-    for (uint16_t i = 0; i < PATH_CAPACITY; ++i) {
-        path_text[i] = static_cast<char>(far_read_byte(environment, at + i));
-        if (path_text[i] == '\0') return i == 0 ? default_program_name : path_text;
-    }
-    return default_program_name;
+    bool found;
+    asm volatile(
+        "movw %w[environment], %%fs\n\t"
+        "xorw %%si, %%si\n"
+        // Two zero bytes: the closing empty string after the last one, below
+        // 8000h (DOS keeps environments below 32 KB), where SI turns negative.
+        "1:\n\t"
+        "cmpw $0, %%fs:(%%si)\n\t"
+        "je 2f\n\t"
+        "incw %%si\n\t"
+        "jns 1b\n\t"
+        "jmp 3f\n"
+        // Then a count of strings that is not 0, and a path that is not empty.
+        "2:\n\t"
+        "addw $4, %%si\n\t"
+        "cmpw $1, %%fs:-2(%%si)\n\t"
+        "jb 3f\n\t"
+        "cmpb $1, %%fs:(%%si)\n\t"
+        "jb 3f\n\t"
+        "movw %[path], %%di\n\t"
+        "movw %[capacity], %%cx\n"
+        "4:\n\t"
+        "lodsb %%fs:(%%si), %%al\n\t"
+        "stosb\n\t"
+        "testb %%al, %%al\n\t"
+        "loopnz 4b\n"
+        "3:"
+        : "=@ccz"(found)
+        : [environment] "r"(environment), [path] "i"(path_text), [capacity] "i"(PATH_CAPACITY)
+        : "eax", "ecx", "esi", "edi", "memory");
+    return found ? path_text : default_program_name;
 }
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Splits a copy of the command tail at blanks and tabs; returns argc. The
-// tail itself stays as DOS left it (it doubles as the default DTA).
+// Splits the command tail at blanks and tabs into tail_text, each argument
+// at the place it has in the tail, so that the zeros of .bss end it; returns
+// argc. The tail ends at its length, a carriage return or a NUL. The tail
+// itself stays as DOS left it (it doubles as the default DTA).
 int split_command_tail() {
     uint16_t length = dos_psp[PSP_TAIL_LENGTH];
     if (length > TAIL_CAPACITY) length = TAIL_CAPACITY;
-    const char *tail = reinterpret_cast<const char *>(dos_psp + PSP_TAIL_LENGTH + 1);
-    uint16_t end = 0;
-    while (end < length && tail[end] != '\r') {
-        tail_text[end] = tail[end];
-        ++end;
+    const char *from = reinterpret_cast<const char *>(dos_psp + PSP_TAIL_LENGTH + 1);
+    const char *end = from + length;
+    char **argument = argument_vector;
+    *argument++ = program_path();
+    for (char *to = tail_text + 1; from < end; ++from, ++to) {
+        char c = *from;
+        if (c == '\r') break;
+        if (c == '\0') break;
+        if (is_blank(c)) continue;
+        // After a blank, or at the start, where the byte before is 0.
+        if (to[-1] == '\0') *argument++ = to;
+        *to = c;
     }
-
-    int count = 0;
-    argument_vector[count++] = program_path();
-    char *p = tail_text;
-    while (true) {
-        while (is_blank(*p))
-            *p++ = '\0';
-        if (*p == '\0') break;
-        argument_vector[count++] = p;
-        while (*p != '\0' && !is_blank(*p))
-            ++p;
-    }
-    return count; // argument_vector[count] is still null, as .bss starts
+    return int(argument - argument_vector); // *argument is still null, as .bss starts
 }
 
 } // namespace
@@ -124,14 +121,6 @@ DosVersion startup_dos_version() {
 extern "C" [[noreturn]] void dos_start() {
     uint16_t segment;
     asm("movw %%cs, %0" : "=r"(segment));
-    // The stack sits at the top of a full segment; DOS gives a .COM less
-    // only when memory is short, and then .bss may even reach past the
-    // program's memory: nothing is stored before this check.
-    if (static_cast<uint16_t>(psp_word(PSP_MEMORY_TOP) - segment) < SEGMENT_PARAGRAPHS) {
-        dos::write(dos::STDERR_HANDLE, NO_MEMORY_MESSAGE, sizeof NO_MEMORY_MESSAGE - 1);
-        dos::terminate(STATUS_NO_MEMORY_TO_RUN);
-    }
-    clear_static_storage();
     // KORVEL's own Ctrl-C and critical-error handlers (start.S), set only
     // now: the Ctrl-C handler flushes streams that live in .bss. DOS puts
     // the shell's back from the PSP when the program ends. The moves are
@@ -146,13 +135,15 @@ extern "C" [[noreturn]] void dos_start() {
                  :
                  : "ax", "dx");
     psp_segment = segment;
-    uint16_t version = 0x3000;
-    asm volatile("int $0x21" : "+a"(version) : : "bx", "cx", "cc");
+    uint16_t version;
+    asm volatile("movw $0x3000, %%ax\n\t"
+                 "int $0x21"
+                 : "=a"(version)
+                 :
+                 : "bx", "cx", "cc");
     dos_version = DosVersion{static_cast<uint8_t>(version), static_cast<uint8_t>(version >> 8)};
 
-    uintptr_t heap_start = (reinterpret_cast<uintptr_t>(__bss_end) + 15) & ~uintptr_t{15};
-    rt_heap_init(reinterpret_cast<void *>(heap_start),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__heap_limit) - heap_start));
+    rt_heap_init(__heap_start, static_cast<uint32_t>(__heap_limit - __heap_start));
 
     int count = split_command_tail();
     exit(main(count, argument_vector));

@@ -7,20 +7,31 @@ namespace rt {
 
 int vformat(Sink *sink, const char *format, va_list args) {
     int count = 0;
-    for (; *format; ++format) {
-        char c = *format;
-        if (c == '%') {
-            c = *++format;
-            if (c == '\0') break; // a lone '%' at the end
-            if (c == 's') {
-                const char *text = va_arg(args, char *);
-                if (!text) text = "(null)";
-                for (; *text; ++count)
-                    sink->put(sink, *text++);
+    // The text of a %s while it is being written, else null: its bytes go
+    // out through the same call as the format's own.
+    const char *text = nullptr;
+    for (;;) {
+        char c;
+        if (text) {
+            c = *text++;
+            if (c == '\0') {
+                text = nullptr;
                 continue;
             }
-            // "%%" is the '%' itself; any other conversion is its letter.
-            if (c == 'c') c = char(va_arg(args, int));
+        } else {
+            c = *format++;
+            if (c == '\0') break;
+            if (c == '%') {
+                c = *format++;
+                if (c == '\0') break; // a lone '%' at the end
+                if (c == 's') {
+                    text = va_arg(args, char *);
+                    if (!text) text = "(null)";
+                    continue;
+                }
+                // "%%" is the '%' itself; any other conversion is its letter.
+                if (c == 'c') c = char(va_arg(args, int));
+            }
         }
         sink->put(sink, c);
         ++count;

@@ -22,9 +22,8 @@ uintptr_t *top_block; // the header of the last block, null for none
 void rt_heap_init(void *start, uint32_t size) {
     uintptr_t first = (uintptr_t(start) + ALIGN_MASK) & ~ALIGN_MASK;
     uintptr_t last = (uintptr_t(start) + size) & ~ALIGN_MASK;
+    if (start == nullptr || last < first) last = first; // no room at all
     top_block = nullptr;
-    heap_top = heap_end = 0;
-    if (start == nullptr || last < first) return;
     heap_top = first;
     heap_end = last;
 }

@@ -39,9 +39,11 @@ int read_byte(Source *source) {
         if (stream->flags & (STREAM_END | STREAM_ERROR)) return END_OF_FILE;
         char c;
         int16_t got = dos::read(uint16_t(stream->handle), &c, 1);
-        if (got != 1) {
-            stream->flags |= got == 0 ? STREAM_END : STREAM_ERROR;
-            if (got != 0) error_number = ERROR_IO;
+        if (got == 0) {
+            stream->flags |= STREAM_END;
+        } else if (got != 1) {
+            stream->flags |= STREAM_ERROR;
+            error_number = ERROR_IO;
         } else {
             // A line ends in CR LF in a file but in a lone CR at the console
             // (DOSBox): either way one '\n', and nothing is read ahead.
@@ -108,9 +110,11 @@ Stream *stream_open(const char *path, const char *mode) {
 }
 
 int stream_flush(Stream *stream) {
-    uint8_t count = stream->count;
+    // 16 bits wide, as DOS's own count: KORVEL.COM compares the two registers.
+    uint16_t count = stream->count;
     stream->count = 0;
-    if (count != 0 && dos::write(uint16_t(stream->handle), stream->buffer, count) != count)
+    if (count != 0 &&
+        uint16_t(dos::write(uint16_t(stream->handle), stream->buffer, count)) != count)
         stream->flags |= STREAM_ERROR;
     if (stream->flags & STREAM_ERROR) {
         error_number = ERROR_IO;
