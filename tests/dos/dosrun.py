@@ -183,6 +183,22 @@ def low_memory_launcher(paragraphs):
             + LOW_MEMORY_LAUNCHER[LOW_MEMORY_HOLE + 2:])
 
 
+# Runs KORVEL.COM with a command tail of its own: the length byte FFh and
+# 127 bytes 'X' with no carriage return among them, all that the PSP holds
+# of a tail (DOS copies 128 bytes; DOSBox keeps them as they are). Ends with
+# KORVEL's status.
+#   mov sp,1FF0h / mov bx,200h / mov ah,4Ah / int 21h      ; keep 8 KB
+#   mov [pb+4],cs / mov [pb+8],cs / mov [pb+12],cs
+#   mov dx,path / mov bx,pb / mov ax,4B00h / int 21h / jc f
+#   mov ah,4Dh / int 21h / mov ah,4Ch / int 21h / f: mov ax,4CFFh / int 21h
+#   path db "KORVEL.COM",0 / pb dw 0, tail,0, 5Ch,0, 6Ch,0
+#   tail db 0FFh, 127 dup ('X')
+LONG_TAIL_LAUNCHER = bytes.fromhex(
+    "bcf01fbb0002b44acd218c0e3f018c0e43018c0e4701ba3001bb3b01b8004bcd21"
+    "7208b44dcd21b44ccd21b8ff4ccd214b4f5256454c2e434f4d000000490100005c"
+    "0000006c000000") + b"\xff" + b"X" * 127
+
+
 # Rewrites what follows the closing empty string in the environment of the
 # shell that runs it (found as ENVDUMP finds it, the closing string as the
 # first empty one): from the byte after that string, the table that follows

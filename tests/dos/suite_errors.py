@@ -4,7 +4,7 @@ errors a batch file sees through its exit status and standard output."""
 import datetime
 
 import expect
-from dosrun import Session, dos_faults, low_memory_launcher, screen_usage
+from dosrun import LONG_TAIL_LAUNCHER, Session, dos_faults, low_memory_launcher, screen_usage
 
 TODAY = datetime.date(2024, 2, 29)  # a Thursday
 NOON = datetime.datetime.combine(TODAY, datetime.time(12))
@@ -18,6 +18,15 @@ def diagnostics(*messages):
     """An argument error's standard error: the messages, then the usage text,
     which sessions() gets from the build (screen_usage)."""
     return lambda usage: "".join("C:\\KORVEL.COM: %s\n" % m for m in messages) + usage
+
+
+def on_screen(text):
+    """The text as the 80-column screen shows it: a longer line goes on in the
+    next row."""
+    rows = []
+    for line in text.split("\n"):
+        rows += [line[i:i + 80] for i in range(0, max(len(line), 1), 80)]
+    return "\n".join(rows)
 
 
 # (arguments, status, standard output after the banner, standard error, or
@@ -100,6 +109,14 @@ def sessions(korvel):
         b.korvel_stores(args, "D", {}, status=status, stdout=stdout, stderr=stderr)
     # None of them wrote a batch file (ENVtype 0 and 4 included).
     s.expect_file("the failed runs", "D.BAT", None)
+    # A command tail whose length byte says more than the PSP holds, with no
+    # carriage return: only the 127 bytes of the PSP are read (once the bytes
+    # after the PSP, KORVEL's own code, were read as part of the name).
+    s.fixture("LONGTAIL.COM", LONG_TAIL_LAUNCHER)
+    run = b.korvel("", "a tail of length FFh without a carriage return", screen=True,
+                   via="LONGTAIL")
+    run.expect(status=20, stdout=b"", stderr=on_screen(diagnostics(
+        "invalid variable name '%s'" % ("X" * 127), "VARiable required")(usage)))
     # A name that cannot name a batch file in the current folder is refused.
     b.korvel_stores("NODIR\\X ENV 3", "NODIR\\X", {}, status=20)
     for args, name, stored in FORMS:
