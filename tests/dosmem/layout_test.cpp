@@ -171,6 +171,12 @@ TEST(LayoutTest, AreasOverlapOnTheMegabyteCircle) {
     }
 }
 
+void place_mcb(MemoryImage *image, uint16_t mcb, uint8_t signature, uint16_t owner, uint16_t size) {
+    memory_image_poke(image, mcb, MCB_SIGNATURE, signature);
+    memory_image_poke_word(image, mcb, MCB_OWNER, owner);
+    memory_image_poke_word(image, mcb, MCB_SIZE, size);
+}
+
 // The chain from the first MCB that DOS names: 0701h..0720h owned by 0701h,
 // 0722h..0723h owned by 0900h, 0725h..0734h free, the last ('Z') 0736h..0745h
 // owned by 0736h.
@@ -196,16 +202,11 @@ TEST(LayoutTest, ChainBlockOwnerFollowsTheChainFromTheFirstMcb) {
     MemoryImage image;
     ASSERT_TRUE(memory_image_open(&image));
     DosMemory m = memory_image_access(&image);
-    auto place = [&](uint16_t mcb, uint8_t signature, uint16_t owner, uint16_t size) {
-        memory_image_poke(&image, mcb, MCB_SIGNATURE, signature);
-        memory_image_poke_word(&image, mcb, MCB_OWNER, owner);
-        memory_image_poke_word(&image, mcb, MCB_SIZE, size);
-    };
-    place(0x0700, 'M', 0x0701, 0x20);
-    place(0x0721, 'M', 0x0900, 0x02);
-    place(0x0724, 'M', 0x0000, 0x10);
-    place(0x0735, 'Z', 0x0736, 0x10);
-    place(0x0746, 'M', 0x0747, 0x10); // after the end: never read as a link
+    place_mcb(&image, 0x0700, 'M', 0x0701, 0x20);
+    place_mcb(&image, 0x0721, 'M', 0x0900, 0x02);
+    place_mcb(&image, 0x0724, 'M', 0x0000, 0x10);
+    place_mcb(&image, 0x0735, 'Z', 0x0736, 0x10);
+    place_mcb(&image, 0x0746, 'M', 0x0747, 0x10); // after the end: never read as a link
     image.first_mcb = 0x0700;
     for (const ChainCase &c : chain_cases) {
         SCOPED_TRACE(c.what);
@@ -224,9 +225,9 @@ TEST(LayoutTest, ChainBlockOwnerFollowsTheChainFromTheFirstMcb) {
 
     // A chain that would go down or wrap past FFFFh ends there: a damaged
     // chain cannot loop.
-    place(0x1000, 'M', 0x1234, 0x10);
-    place(0x1011, 'M', 0x1235, 0xEFEE); // the next MCB would lie at 0000h
-    place(0x0000, 'M', 0x0001, 0x0F00); // ... which would hold 0001h..0F00h
+    place_mcb(&image, 0x1000, 'M', 0x1234, 0x10);
+    place_mcb(&image, 0x1011, 'M', 0x1235, 0xEFEE); // the next MCB would lie at 0000h
+    place_mcb(&image, 0x0000, 'M', 0x0001, 0x0F00); // ... which would hold 0001h..0F00h
     image.first_mcb = 0x1000;
     EXPECT_EQ(chain_block_owner(m, 0x1001), 0x1234);
     EXPECT_EQ(chain_block_owner(m, 0xFFFE), 0x1235);
@@ -269,17 +270,12 @@ TEST(LayoutTest, ChainBlockOwnerLooksInUpperMemoryWhereDosKeepsIt) {
         MemoryImage image;
         ASSERT_TRUE(memory_image_open(&image));
         DosMemory m = memory_image_access(&image);
-        auto place = [&](uint16_t mcb, uint8_t signature, uint16_t owner, uint16_t size) {
-            memory_image_poke(&image, mcb, MCB_SIGNATURE, signature);
-            memory_image_poke_word(&image, mcb, MCB_OWNER, owner);
-            memory_image_poke_word(&image, mcb, MCB_SIZE, size);
-        };
-        place(0x0700, 'M', 0x0701, 0x20);
-        place(0x0721, c.conventional_end, 0x0722, 0x98DD); // up to 9FFEh
-        place(0x9FFF, 'M', 0x0008, 0x2000);
-        place(0xC000, 'M', 0xC001, 0x0100);
-        place(0xC101, 'Z', 0x0000, 0x1000);
-        place(0xD102, 'M', 0xD103, 0x0200); // after the end: never read as a link
+        place_mcb(&image, 0x0700, 'M', 0x0701, 0x20);
+        place_mcb(&image, 0x0721, c.conventional_end, 0x0722, 0x98DD); // up to 9FFEh
+        place_mcb(&image, 0x9FFF, 'M', 0x0008, 0x2000);
+        place_mcb(&image, 0xC000, 'M', 0xC001, 0x0100);
+        place_mcb(&image, 0xC101, 'Z', 0x0000, 0x1000);
+        place_mcb(&image, 0xD102, 'M', 0xD103, 0x0200); // after the end: never read as a link
         image.first_mcb = 0x0700;
         image.first_upper_mcb = c.first_upper_mcb;
         image.version = c.dos;
@@ -294,12 +290,8 @@ TEST(LayoutTest, NoChainGoesOnAtFffFh) {
     MemoryImage image;
     ASSERT_TRUE(memory_image_open(&image));
     DosMemory m = memory_image_access(&image);
-    memory_image_poke(&image, 0x0700, MCB_SIGNATURE, 'Z');
-    memory_image_poke_word(&image, 0x0700, MCB_OWNER, 0x0701);
-    memory_image_poke_word(&image, 0x0700, MCB_SIZE, 0x10);
-    memory_image_poke(&image, 0xFFFF, MCB_SIGNATURE, 'M');
-    memory_image_poke_word(&image, 0xFFFF, MCB_OWNER, 0x1234);
-    memory_image_poke_word(&image, 0xFFFF, MCB_SIZE, 0x100);
+    place_mcb(&image, 0x0700, 'Z', 0x0701, 0x10);
+    place_mcb(&image, 0xFFFF, 'M', 0x1234, 0x100);
     image.first_mcb = 0x0700;
     image.first_upper_mcb = NO_UPPER_MEMORY;
     image.version = {6, 22};
