@@ -92,8 +92,9 @@ constexpr uint16_t ENV_EMPTY_TAIL = 2;
 void take_env_entry(EnvWork *work, const char *name, const char *value);
 
 // Copies the block at work->area into work->copy, with ENV_EMPTY_TAIL bytes
-// to spare, and returns the offset of its closing empty string. No room for the copy (a length of 0
-// included) gives up with `no_room`; strings that do not end inside it as damaged.
+// to spare, and returns the offset of its closing empty string. No room for
+// the copy (a length of 0 included) gives up with `no_room`; strings that do
+// not end inside it as damaged.
 uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_room);
 
 // Whether the area may be edited as an environment: it must not lie at
