@@ -78,34 +78,29 @@ MultiplexAnswer real_multiplex_query(void *, uint16_t ax, uint16_t bx) {
     return MultiplexAnswer{ax, cx};
 }
 
-// Function 52h gives the list of lists in ES:BX; the word before it is the
-// first MCB. The compiled code counts on ES, so it is put back.
-uint16_t real_first_mcb(void *) {
-    uint16_t mcb;
+// A word of the list of lists, at Offset from where function 52h gives it in
+// ES:BX. The compiled code counts on ES, so it is put back.
+template <int16_t Offset> uint16_t list_of_lists_word() {
+    uint16_t word;
     asm volatile("pushw %%es\n\t"
                  "movb $0x52, %%ah\n\t"
                  "int $0x21\n\t"
-                 "movw %%es:-2(%%bx), %%ax\n\t"
+                 "movw %%es:%c[offset](%%bx), %%ax\n\t"
                  "popw %%es"
-                 : "=a"(mcb)
-                 :
+                 : "=a"(word)
+                 : [offset] "i"(Offset)
                  : "ebx", "cc");
-    return mcb;
+    return word;
 }
 
-// The word at the list of lists + 66h; the caller knows whether this DOS
-// keeps it.
+// The word before the list of lists is the first MCB.
+uint16_t real_first_mcb(void *) {
+    return list_of_lists_word<-2>();
+}
+
+// The word at + 66h; the caller knows whether this DOS keeps it there.
 uint16_t real_first_upper_mcb(void *) {
-    uint16_t mcb;
-    asm volatile("pushw %%es\n\t"
-                 "movb $0x52, %%ah\n\t"
-                 "int $0x21\n\t"
-                 "movw %%es:0x66(%%bx), %%ax\n\t"
-                 "popw %%es"
-                 : "=a"(mcb)
-                 :
-                 : "ebx", "cc");
-    return mcb;
+    return list_of_lists_word<0x66>();
 }
 
 const DosMemory REAL_MEMORY = {
