@@ -16,6 +16,7 @@
 
 #include "dosmem/layout.h"
 #include "dosmem/memory_image.h"
+#include "env_rules.h"
 #include "env_test_support.h"
 #include "envwriter/envwriter.h"
 
@@ -136,76 +137,6 @@ const UpdateCase update_cases[] = {
      Value::one_past, 7, "Not enough environment space"},
 };
 
-std::string joined(const std::vector<std::string> &strings) {
-    std::string bytes;
-    for (const std::string &s : strings)
-        bytes += s + '\0';
-    return bytes;
-}
-
-// What an update rule makes of a block: its bytes, the strings it then
-// holds and whether the entry went in.
-struct Update {
-    std::string block;
-    std::vector<std::string> strings;
-    bool fits;
-};
-
-// The tail a well-formed block keeps after the closing string at `end`: a
-// count word of 0, or of 1 and a name whose NUL lies inside the block. Any
-// other bytes there stand for a count of 0.
-std::string kept_tail(const std::string &block, size_t end) {
-    std::string none(2, '\0');
-    size_t count = end + 1;
-    if (count + 2 > block.size() || block[count] != 1 || block[count + 1] != 0) return none;
-    size_t nul = block.find('\0', count + 2);
-    return nul == std::string::npos ? none : block.substr(count, nul + 1 - count);
-}
-
-size_t first_of_key(const std::vector<std::string> &strings, const std::string &key) {
-    size_t i = 0;
-    while (i < strings.size() && strings[i].compare(0, key.size(), key) != 0)
-        ++i;
-    return i;
-}
-
-// The parent rule: the first entry of the name (upper-cased key) is replaced
-// where it stands, or the entry follows the last string; then the closing
-// empty string and the tail. Those bytes are written from offset 0 when they
-// fit the block (a block without strings wants one byte more); the rest of
-// the block keeps its bytes.
-Update parent_update(const std::string &block, const std::vector<std::string> &strings,
-                     const std::string &entry, const std::string &key) {
-    std::string tail = kept_tail(block, joined(strings).size());
-    std::vector<std::string> after = strings;
-    size_t i = first_of_key(after, key);
-    if (i == after.size())
-        after.push_back(entry);
-    else
-        after[i] = entry;
-    std::string written = joined(after) + '\0' + tail;
-    if (written.size() + (strings.empty() ? 1 : 0) > block.size()) return {block, strings, false};
-    return {overlay(block, written), after, true};
-}
-
-// The root rule: the first entry of the name comes out and all after it,
-// the tail too, moves down; the entry follows the last string when it fits
-// with its NUL, the closing empty string and the tail. When anything changed
-// the whole block is written, zeros after the tail.
-Update root_update(const std::string &block, std::vector<std::string> strings,
-                   const std::string &entry, const std::string &key) {
-    std::string tail = kept_tail(block, joined(strings).size());
-    size_t i = first_of_key(strings, key);
-    bool removed = i < strings.size();
-    if (removed) strings.erase(strings.begin() + static_cast<long>(i));
-    bool fits = joined(strings).size() + entry.size() + 1 + 1 + tail.size() <= block.size();
-    if (fits) strings.push_back(entry);
-    if (!removed && !fits) return {block, strings, false};
-    std::string written = joined(strings) + '\0' + tail;
-    written.resize(block.size(), '\0');
-    return {written, strings, fits};
-}
-
 // The count word and, after a count of 1, the name with its NUL: the bytes
 // that follow the closing string as the measurement found them.
 std::string measured_tail(const EnvFacts &env) {
@@ -228,7 +159,7 @@ std::string row_tail(const EnvFacts &env) {
 size_t value_room(const EnvFacts &env, const std::vector<std::string> &strings,
                   const std::string &key, Writer writer) {
     size_t staying = joined(strings).size();
-    size_t i = first_of_key(strings, key);
+    size_t i = first_with_key(strings, key);
     if (i < strings.size()) staying -= strings[i].size() + 1;
     size_t used = staying + key.size() + 1 + 1 + row_tail(env).size();
     if (writer == Writer::parent && strings.empty()) ++used;
@@ -319,7 +250,7 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             const EnvFacts &env = c.writer == Writer::parent ? facts.parent_env : facts.root_env;
             std::vector<std::string> strings = split_strings(env.strings);
             std::string key = std::string(c.name) + "=";
-            bool holds = first_of_key(strings, key) < strings.size();
+            bool holds = first_with_key(strings, key) < strings.size();
             ASSERT_EQ(holds, strcmp(c.name, "COMSPEC") == 0) << "the row's variable";
 
             size_t room = value_room(env, strings, key, c.writer);
@@ -331,8 +262,9 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             std::string before = image.all();
             uint32_t start = memory_image_address(env.segment, 0);
             std::string block = before.substr(start, env.length);
-            Update expected = c.writer == Writer::parent ? parent_update(block, strings, entry, key)
-                                                         : root_update(block, strings, entry, key);
+            EnvRuleResult expected = c.writer == Writer::parent
+                                         ? parent_rule(block, strings, entry, key)
+                                         : root_rule(block, strings, entry, key);
             ASSERT_EQ(expected.fits, c.status == RETURNED) << "the row's room";
 
             DosMemory memory = image.memory();
@@ -357,7 +289,7 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             std::string tail = row_tail(env);
             EXPECT_EQ(show_bytes(now.substr(end, 1 + tail.size())), show_bytes('\0' + tail));
             if (c.status == RETURNED) {
-                size_t at = first_of_key(left, key);
+                size_t at = first_with_key(left, key);
                 EXPECT_TRUE(at < left.size() && left[at] == entry) << "the entry went in";
             }
             if (c.value == Value::exact_fit) {

@@ -38,6 +38,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "dosmem/layout.h"
+#include "env_rules.h"
 #include "envwriter/env_steps.h"
 #include "envwriter/envwriter.h"
 #include "image_fixture.h"
@@ -250,18 +251,6 @@ std::optional<std::vector<std::string>> block_strings(const std::string &block) 
         at = end + 1;
     }
     return std::nullopt;
-}
-
-bool begins_with(const std::string &text, const std::string &key) {
-    return text.compare(0, key.size(), key) == 0;
-}
-
-// The index of the first string that begins with the key; the size when none does.
-size_t first_with(const std::vector<std::string> &strings, const std::string &key) {
-    size_t i = 0;
-    while (i < strings.size() && !begins_with(strings[i], key))
-        ++i;
-    return i;
 }
 
 struct Outcome {
@@ -569,71 +558,17 @@ std::string upper(const std::string &text) {
     return out;
 }
 
-// The bytes of a block's strings, their NULs included: the offset of its
-// closing empty string.
-size_t strings_bytes(const std::vector<std::string> &strings) {
-    size_t bytes = 0;
-    for (const std::string &s : strings)
-        bytes += s.size() + 1;
-    return bytes;
-}
-
-std::string joined(const std::vector<std::string> &strings) {
-    std::string bytes;
-    for (const std::string &s : strings)
-        bytes += s + '\0';
-    return bytes;
-}
-
-// What follows the closing empty string at `end`: a count word of 0, or of 1
-// and a name whose NUL lies inside the block; nothing for any other count,
-// a word that the block's end cuts off or a name that runs past it.
-std::optional<std::string> valid_tail(const std::string &block, size_t end) {
-    size_t count = end + 1;
-    if (count + 2 > block.size()) return std::nullopt;
-    uint16_t word = static_cast<uint16_t>(static_cast<uint8_t>(block[count]) |
-                                          static_cast<uint8_t>(block[count + 1]) << 8);
-    if (word == 0) return block.substr(count, 2);
-    size_t name_end = block.find('\0', count + 2);
-    if (word != 1 || name_end == std::string::npos) return std::nullopt;
-    return block.substr(count, name_end + 1 - count);
-}
-
-// The tail an update carries after its new closing string: the old one when
-// it is valid, else a count of 0.
-std::string carried_tail(const std::string &block, size_t end) {
-    return valid_tail(block, end).value_or(std::string(2, '\0'));
-}
-
-// A found block of `before`'s bytes: the strings with the entry replaced
-// where it stands or appended, the closing empty string and the tail, from
-// offset 0, when they fit the block (an empty block's empty string counts a
-// byte more); the bytes after them stay.
+// A found block of `before`'s bytes, as the parent rule makes it.
 Prediction predict_parent(const std::string &before, const std::string &name,
                           const std::string &value) {
     if (before.empty()) return {STATUS_NO_ENV_COPY, before};
     std::optional<std::vector<std::string>> strings = block_strings(before);
     if (!strings) return {STATUS_ENV_DAMAGED, before};
-    std::string tail = carried_tail(before, strings_bytes(*strings));
-    std::vector<std::string> list = *strings;
-    size_t i = first_with(list, upper(name) + '=');
-    std::string entry = name + "=" + value;
-    if (i == list.size())
-        list.push_back(entry);
-    else
-        list[i] = entry;
-    std::string written = joined(list) + '\0' + tail;
-    if (written.size() + (strings->empty() ? 1 : 0) > before.size())
-        return {STATUS_PARENT_OVERFLOW, before};
-    std::string after = before;
-    after.replace(0, written.size(), written);
-    return {RETURNED, after};
+    EnvRuleResult r = parent_rule(before, *strings, name + "=" + value, upper(name) + '=');
+    return {r.fits ? RETURNED : STATUS_PARENT_OVERFLOW, r.block};
 }
 
-// The first entry of the name taken out, then the entry after the last
-// string when it, the closing empty string and the tail fit the block; the
-// strings, the closing string, the tail and zeros to the end are written
-// when either happened.
+// The root rule, after the checks of the key's length and the block's strings.
 Prediction predict_root(const std::string &before, const std::string &name,
                         const std::string &value) {
     std::string entry = name + "=" + value;
@@ -641,17 +576,8 @@ Prediction predict_root(const std::string &before, const std::string &name,
     if (key.size() - 1 > 254) return {STATUS_NAME_TOO_LONG, before};
     std::optional<std::vector<std::string>> strings = block_strings(before);
     if (!strings) return {STATUS_ENV_DAMAGED, before};
-    std::string tail = carried_tail(before, strings_bytes(*strings));
-    std::vector<std::string> list = *strings;
-    size_t i = first_with(list, key);
-    bool removed = i < list.size();
-    if (removed) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    bool fits = strings_bytes(list) + entry.size() + 1 + 1 + tail.size() <= before.size();
-    if (fits) list.push_back(entry);
-    if (!removed && !fits) return {STATUS_ROOT_NO_SPACE, before};
-    std::string after = joined(list) + '\0' + tail;
-    after.resize(before.size(), '\0');
-    return {fits ? RETURNED : STATUS_ROOT_NO_SPACE, after};
+    EnvRuleResult r = root_rule(before, *strings, entry, key);
+    return {r.fits ? RETURNED : STATUS_ROOT_NO_SPACE, r.block};
 }
 
 // After a write the block is well formed: its closing empty string lies
@@ -662,10 +588,10 @@ void check_well_formed(const std::string &before, const std::string &after, cons
     std::optional<std::vector<std::string>> strings = block_strings(after);
     require(old_strings.has_value(), writer, "wrote a block without a closing string");
     require(strings.has_value(), writer, "no closing string left: " + show_bytes(after));
-    std::optional<std::string> tail = valid_tail(after, strings_bytes(*strings));
+    std::optional<std::string> tail = valid_tail(after, joined(*strings).size());
     require(tail.has_value(), writer,
             "no valid tail after the closing string: " + show_bytes(after));
-    require(*tail == carried_tail(before, strings_bytes(*old_strings)), writer,
+    require(*tail == carried_tail(before, joined(*old_strings).size()), writer,
             "the tail " + show_bytes(*tail) + " is not the old block's: " + show_bytes(before));
 }
 
