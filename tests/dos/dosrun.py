@@ -494,6 +494,24 @@ class Batch:
         self.capture_status(status)
         return Run(s, label, command, out, status)
 
+    def resident_faults(self, faults):
+        """Makes the fault maker (dos_faults) resident and captures INT 23h and
+        24h. Returns vectors_back(run), which captures them again after the run
+        and expects the shell's back."""
+        s = self.session
+        s.fixture("FAULTS.COM", faults)
+        self.run_program("FAULTS", "the fault maker made resident")
+        before = self.run_program("VECTORS", "INT 23h and 24h before").stdout_file
+
+        def vectors_back(run):
+            after = self.run_program("VECTORS", "INT 23h and 24h after").stdout_file
+            s.expect_true(run, "INT 23h and 24h are the shell's again",
+                          lambda o: o.files.get(after) == o.files.get(before) is not None
+                          and len(o.files.get(after)) == 8,
+                          shown=lambda o: (o.files.get(before), o.files.get(after)))
+
+        return vectors_back
+
     def type_ahead(self, keys, label="keys typed ahead"):
         """Types the keys (see key_stuffer) into the keyboard buffer for the
         next program that reads the console; checks that all of them fitted."""

@@ -150,16 +150,12 @@ def sessions(korvel):
     for step, function, args, status, stdout, stderr in CRITICAL_ERRORS:
         s = Session("critical error " + step, NOON, korvel)
         b = s.main
-        s.fixture("FAULTS.COM", dos_faults(fail_on=function))
         s.fixture("AGE.TXT", b"x\r\n", NOON)
-        b.run_program("FAULTS", "the fault maker made resident")
-        before = b.run_program("VECTORS", "INT 23h and 24h before").stdout_file
+        vectors_back = b.resident_faults(dos_faults(fail_on=function))
         run = b.korvel_stores(args, "D", {}, "critical error " + step, status=status,
                               stdout=stdout, stderr=stderr)
         s.expect_file(run, "D.BAT", None)
-        after = b.run_program("VECTORS", "INT 23h and 24h after").stdout_file
-        s.expect(run, "INT 23h and 24h after the run", True,
-                 lambda o, a=after, z=before: o.files.get(a) == o.files.get(z) is not None)
+        vectors_back(run)
         out.append(s)
 
     # Less than the 64 KB it runs in: status 18 and the message on standard

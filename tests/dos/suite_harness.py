@@ -163,21 +163,15 @@ def sessions(korvel):
             (1, ["1", ENTER], 2, b"", "critical error, the program's handler: Fail")):
         s = Session("DOS faults: " + what, datetime.datetime(2000, 2, 29, 12), korvel)
         b = s.main
-        s.fixture("FAULTS.COM", dos_faults(break_on=LINE_INPUT, fail_on=CREATE))
         s.fixture("FAULTPRB.COM", fault_probe(own))
-        b.run_program("FAULTS", "the fault maker made resident")
-        before = b.run_program("VECTORS", "INT 23h and 24h before").stdout_file
+        vectors_back = b.resident_faults(dos_faults(break_on=LINE_INPUT, fail_on=CREATE))
         b.type_ahead(keys)
         run = b.run_program("FAULTPRB", what)
         s.expect(run, "exit status", status, lambda o, r=run: o.status(r.status_file))
         s.expect(run, "keys left for the next program", left,
                  lambda o, f=b.keys_left(): o.files.get(f))
         s.expect_file(run, "FAULT.TXT", None)
-        after = b.run_program("VECTORS", "INT 23h and 24h after").stdout_file
-        s.expect_true(run, "INT 23h and 24h are the shell's again",
-                      lambda o, a=after, z=before: o.files.get(a) == o.files.get(z) is not None
-                      and len(o.files.get(a)) == 8,
-                      shown=lambda o, a=after, z=before: (o.files.get(z), o.files.get(a)))
+        vectors_back(run)
         out.append(s)
 
     # SET can leave an exact number of bytes free in the root environment

@@ -86,9 +86,7 @@ def sessions(korvel):
                          ("Ctrl-C at the start of the date", [])):
         s = Session("keyboard: " + label, NOON, korvel)
         b = s.main
-        s.fixture("FAULTS.COM", dos_faults(break_on=LINE_INPUT))
-        b.run_program("FAULTS", "the fault maker made resident")
-        before = b.run_program("VECTORS", "INT 23h and 24h before").stdout_file
+        vectors_back = b.resident_faults(dos_faults(break_on=LINE_INPUT))
         b.type_ahead(["N"] + typed + [CTRL_C, "Y"])
         run = b.korvel(ARGS, label, screen=True)
         run.expect(status=5, stdout=screens("TODAY", ("first", SHOWN), ("entry", None)),
@@ -96,9 +94,7 @@ def sessions(korvel):
         s.expect_file(run, "TODAY.BAT", b"")
         s.expect(run, "keys left for the next program", b"Y",
                  lambda o, f=b.keys_left(): o.files.get(f))
-        after = b.run_program("VECTORS", "INT 23h and 24h after").stdout_file
-        s.expect(run, "INT 23h and 24h after the run", True,
-                 lambda o, a=after, z=before: o.files.get(a) == o.files.get(z) is not None)
+        vectors_back(run)
         out.append(s)
 
     # Ctrl-C while NAME.bat is closed (the fault maker raises it at function
@@ -112,17 +108,13 @@ def sessions(korvel):
                                [CTRL_C, CTRL_C, CTRL_C, "Y"], b"\x03Y")):
         s = Session("keyboard: " + label, NOON, korvel)
         b = s.main
-        s.fixture("FAULTS.COM", dos_faults(break_on=CLOSE))
-        b.run_program("FAULTS", "the fault maker made resident")
-        before = b.run_program("VECTORS", "INT 23h and 24h before").stdout_file
+        vectors_back = b.resident_faults(dos_faults(break_on=CLOSE))
         b.type_ahead(keys)
         run = b.korvel("D ENV 3", label, screen=True)
         run.expect(status=5, stdout=b"", stderr="")
         s.expect(run, "keys left for the next program", left,
                  lambda o, f=b.keys_left(): o.files.get(f))
-        after = b.run_program("VECTORS", "INT 23h and 24h after").stdout_file
-        s.expect(run, "INT 23h and 24h after the run", True,
-                 lambda o, a=after, z=before: o.files.get(a) == o.files.get(z) is not None)
+        vectors_back(run)
         out.append(s)
 
     # The whole dialogue on the screen: it is cleared before the date entry
