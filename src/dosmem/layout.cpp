@@ -68,6 +68,13 @@ uint16_t chain_block_owner(const DosMemory &memory, uint16_t segment) {
     }
 }
 
+MultiplexAnswer ask_multiplex(const DosMemory &memory, uint16_t ax, uint16_t bx) {
+    // No handler lies in segment 0, the interrupt table itself.
+    if (memory.read_word(memory.context, 0, IVT_MULTIPLEX_SEGMENT) == 0)
+        return MultiplexAnswer{ax, 0};
+    return memory.multiplex_query(memory.context, ax, bx);
+}
+
 bool areas_overlap(uint16_t a, uint32_t a_bytes, uint16_t b, uint32_t b_bytes) {
     if (a_bytes == 0 || b_bytes == 0) return false;
     constexpr uint32_t wrap = FIRST_MEGABYTE - 1;

@@ -48,7 +48,9 @@ static_assert(sizeof(McbLayout) == PARAGRAPH_BYTES, "an MCB is one paragraph");
 constexpr uint16_t MCB_SIGNATURE = offsetof(McbLayout, signature);
 constexpr uint16_t MCB_OWNER = offsetof(McbLayout, owner);
 constexpr uint16_t MCB_SIZE = offsetof(McbLayout, size);
-static_assert(MCB_SIGNATURE == 0 && MCB_OWNER == 1 && MCB_SIZE == 3);
+constexpr uint16_t MCB_NAME = offsetof(McbLayout, name);
+constexpr uint16_t MCB_NAME_BYTES = sizeof(McbLayout::name);
+static_assert(MCB_SIGNATURE == 0 && MCB_OWNER == 1 && MCB_SIZE == 3 && MCB_NAME == 8);
 
 constexpr uint8_t MCB_SIGNATURE_MORE = 0x4D; // 'M': another block follows
 constexpr uint8_t MCB_SIGNATURE_LAST = 0x5A; // 'Z': the last block
@@ -57,6 +59,16 @@ constexpr uint8_t MCB_SIGNATURE_LAST = 0x5A; // 'Z': the last block
 // one that is resident answers with this AX and its PSP segment in CX.
 constexpr uint16_t MULTIPLEX_SHELL_QUERY = 0xD44D;
 constexpr uint16_t MULTIPLEX_SHELL_PRESENT = 0x44DD;
+
+// The segment of INT 2Fh's vector in the interrupt table at 0000:0000h
+// (offset at 00BCh, segment at 00BEh). MS-DOS 2 leaves the vector 0000:0000
+// (the multiplex interrupt came with DOS 3), and an INT 2Fh there jumps into
+// the table itself.
+constexpr uint16_t IVT_MULTIPLEX_SEGMENT = 0x2F * 4 + 2;
+
+// The multiplex query, or AX back unchanged and CX 0 (nobody answers) where
+// the vector's segment is 0.
+MultiplexAnswer ask_multiplex(const DosMemory &memory, uint16_t ax, uint16_t bx);
 
 // Field readers. Segments name a PSP or an MCB paragraph as the name says.
 uint16_t psp_break_segment(const DosMemory &memory, uint16_t psp);

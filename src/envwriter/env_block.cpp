@@ -17,6 +17,8 @@ const EnvFailureRow ENV_FAILURES[ENV_FAILURE_COUNT] = {
     /* NO_SPACE */ {STATUS_ROOT_NO_SPACE, "Not enough environment space"},
     /* NO_ROOT */ {STATUS_NO_ROOT_ENV, "Cannot locate root environment\n"},
     /* NAME_TOO_LONG */ {STATUS_NAME_TOO_LONG, "Variable name too long - not modified\n"},
+    /* COMSPEC_MOVES */
+    {STATUS_COMSPEC_MOVES, "COMSPEC would move - not modified; SET name= first\n"},
 };
 
 void release_env_work(EnvWork *work) {
@@ -88,4 +90,18 @@ bool env_area_is_writable(const DosMemory &memory, EnvArea area, uint16_t psp) {
     if (area.segment == 0) return false;
     if (area.length != 0 && psp_has_signature(memory, area.segment)) return false;
     return !areas_overlap(area.segment, area.length, psp, PSP_BYTES);
+}
+
+bool shell_keeps_comspec_offset(const DosMemory &memory, EnvArea area) {
+    uint32_t name;
+    memory.copy_from_dos(memory.context, mcb_of_block(block_owner(memory, area.segment)), MCB_NAME,
+                         sizeof name, &name);
+    return name == SVARCOM_NAME_START;
+}
+
+void keep_comspec(const DosMemory &memory, EnvWork *work, int32_t after, uint16_t at,
+                  uint16_t old_size) {
+    if (after > at && old_size != work->entry_length + 1 &&
+        shell_keeps_comspec_offset(memory, work->area))
+        env_give_up(work, ENV_FAIL_COMSPEC_MOVES);
 }

@@ -2,15 +2,17 @@
 // to the tests and the fuzzer; the program itself calls only envwriter.h.
 //
 // Where the two updates differ, they differ on purpose:
-// - the block: the parent's is rewritten whole from its edited copy after
-//   every check, or left as it was; the root's loses the old entry even
-//   when the new one then does not fit.
+// - the block: the parent's is rewritten whole from its edited copy; the
+//   root's is edited in the copy and written whole. Both only after every
+//   check, so a failure leaves the block as it was.
 // - the key: for the parent, the name upper-cased and "=" (callers pass
 //   upper-case names; the key agrees with any); for the root, the entry up
 //   to its first "=", case kept (a name holding "=" keys on its first part).
 // - a replacement: stays where the old entry stood (parent); moves to the
-//   end of the block (root).
+//   end of the block (root), unless it has the old one's length.
 // - no heap: status 5 for the copy, 1 for the rest (parent); status 1 (root).
+// Where they agree: neither moves COMSPEC's value under a shell that reloads
+// itself from its offset (keep_comspec).
 #pragma once
 
 #include <stdint.h>
@@ -27,6 +29,7 @@ enum EnvFailure : uint8_t {
     ENV_FAIL_NO_SPACE,
     ENV_FAIL_NO_ROOT,
     ENV_FAIL_NAME_TOO_LONG,
+    ENV_FAIL_COMSPEC_MOVES,
     ENV_FAILURE_COUNT,
 };
 
@@ -103,6 +106,35 @@ uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_roo
 // signature (a program's own block), nor cover the PSP at `psp`.
 bool env_area_is_writable(const DosMemory &memory, EnvArea area, uint16_t psp);
 
+// A shell may keep the offset of COMSPEC's value in its block and reload
+// itself from the file named there after a program: SvarCOM does, and
+// reloads from the middle of a string when an update has moved it. Whether
+// the block belongs to such a shell: SvarCOM names its own block "SVARCOM"
+// in its MCB (its environment "SVARENV"), and no other shell's name begins
+// with "SVAR".
+bool shell_keeps_comspec_offset(const DosMemory &memory, EnvArea area);
+
+// The first four bytes of an MCB name "SVAR..." read as a word, low byte first.
+constexpr uint32_t SVARCOM_NAME_START =
+    'S' | 'V' << 8 | 'A' << 16 | static_cast<uint32_t>('R') << 24;
+
+// The first string of the copy (strings up to `end`) that begins with
+// "COMSPEC=": its offset, or -1.
+int32_t find_env_string(const char *block, uint16_t length, const char *key, uint16_t key_length);
+inline int32_t find_comspec(const char *copy, uint16_t end) {
+    return find_env_string(copy, end, "COMSPEC=", 8);
+}
+
+// Both updates change one string: `old_size` bytes at `at` (0 for a new
+// one) become the entry. COMSPEC's value then moves when COMSPEC lies past
+// the change (`after` > `at`) and the length changes; under a shell that
+// keeps its offset that gives up with status 10 before anything is written.
+// `after` is COMSPEC's offset before the change (-1: none), plus one where
+// COMSPEC itself moves when it is the entry. The strings keep their order:
+// no other order is looked for.
+void keep_comspec(const DosMemory &memory, EnvWork *work, int32_t after, uint16_t at,
+                  uint16_t old_size);
+
 // ---- the parent update ----
 
 // The block of the interpreter that started the program: the multiplex
@@ -144,12 +176,16 @@ int32_t find_env_string(const char *block, uint16_t length, const char *key, uin
 // Takes the first string of the copy that begins with the key out of the
 // `used` bytes of its strings, closing empty string and tail: the bytes after
 // it move down, and the bytes it frees at the end of the used ones keep what
-// they held. Returns the bytes taken out (its NUL included), or 0 when no
-// string begins with the key and the copy is as it was.
-uint16_t remove_env_entry(char *copy, uint16_t used, const char *key, uint16_t key_length);
+// they held. Returns the bytes taken out (its NUL included) with their
+// offset in *at, or 0 when no string begins with the key and the copy and
+// *at are as they were.
+uint16_t remove_env_entry(char *copy, uint16_t used, const char *key, uint16_t key_length,
+                          uint16_t *at);
 
-// Takes the working copy, removes the old entry of the name and appends
-// work->entry after the last string, the tail after it and zeros in the
-// free space; 0, or status 9 (key too long), 6 (damaged), 1 (no memory) or 7
-// (no room after the removal, which is written all the same).
+// Takes the working copy and puts work->entry in place of the old entry of
+// the name when both have the same length; else removes the old one and
+// appends the entry after the last string, the tail after it and zeros in
+// the free space. 0, or status 9 (key too long), 6 (damaged), 1 (no memory),
+// 7 (no room even without the old entry) or 10 (COMSPEC would move), each
+// with nothing written.
 int16_t put_env_entry(const DosMemory &memory, EnvWork *work);

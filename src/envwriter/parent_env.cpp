@@ -11,7 +11,7 @@
 #include "platform/letter_case.h"
 
 bool locate_parent_env(const DosMemory &memory, EnvArea *area) {
-    MultiplexAnswer answer = memory.multiplex_query(memory.context, MULTIPLEX_SHELL_QUERY, 0);
+    MultiplexAnswer answer = ask_multiplex(memory, MULTIPLEX_SHELL_QUERY, 0);
     uint16_t own = memory.current_psp(memory.context);
     uint16_t parent = psp_parent(memory, own);
     uint16_t env = psp_env_segment(memory, parent);
@@ -70,6 +70,7 @@ void write_env_block(const DosMemory &memory, EnvWork *work, uint16_t end, uint1
     // a byte there, as it always has.
     uint32_t block = used - size + work->entry_length + 1; // [3, 65537 + 2 * 65535 + 1]
     if (block + (end == 0) > length) env_give_up(work, ENV_FAIL_OVERFLOW);
+    keep_comspec(memory, work, find_comspec(work->copy, end), at, size);
 
     // The new block is made in the copy, which it fits, and written from
     // offset 0 in one pass.

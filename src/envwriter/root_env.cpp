@@ -1,7 +1,8 @@
-// Setting a variable in the environment of the root interpreter, in place:
-// the old entry of the name is taken out first, then the new one goes after
-// the last string. The removal is written even when the new entry does not
-// fit, so a variable that no longer fits is gone from the block afterwards.
+// Setting a variable in the environment of the root interpreter: the new
+// entry takes the old one's place when both have the same length; else the
+// old one is taken out and the new one goes after the last string. The
+// block is edited in a copy and written only when the entry fits, so a value
+// that does not fit leaves the old one in place.
 #include <stdlib.h>
 #include <string.h>
 
@@ -78,12 +79,14 @@ int32_t find_env_string(const char *block, uint16_t length, const char *key, uin
     return -1;
 }
 
-uint16_t remove_env_entry(char *copy, uint16_t used, const char *key, uint16_t key_length) {
+uint16_t remove_env_entry(char *copy, uint16_t used, const char *key, uint16_t key_length,
+                          uint16_t *at) {
     int32_t found = find_env_string(copy, used, key, key_length); // [-1, used - 4]
     if (found < 0) return 0;
     uint16_t from = static_cast<uint16_t>(found);
     uint16_t size = static_cast<uint16_t>(strlen(copy + from) + 1);
     memmove(copy + from, copy + from + size, used - from - size);
+    *at = from;
     return size;
 }
 
@@ -101,32 +104,28 @@ int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
     // The strings, the closing empty string and the tail, which moves down
     // with the strings when the old entry comes out.
     char *copy = work->copy;
+    int32_t comspec = find_comspec(copy, end);
     uint16_t tail = env_tail(copy, length, end);           // [2, length - end + 1]
     uint16_t used = static_cast<uint16_t>(end + 1 + tail); // [3, length + 2]
-    uint16_t removed = remove_env_entry(copy, used, entry, key_length);
-    end = static_cast<uint16_t>(end - removed);
+    uint16_t at = end;
+    uint16_t removed = remove_env_entry(copy, used, entry, key_length, &at);
     used = static_cast<uint16_t>(used - removed);
-    bool changed = removed != 0;
-
-    // The entry and its NUL go where the closing empty string was. Both
-    // sides are non-negative, so unsigned compares as signed.
-    uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
     uint32_t grown = used + work->entry_length + 1; // [4, 65537 + 2 * 65535 + 1]
-    bool fits = grown <= length;
-    if (fits) {
-        memmove(copy + end + entry_size, copy + end, 1u + tail);
-        memcpy(copy + end, entry, entry_size);
-        used = static_cast<uint16_t>(grown);
-        changed = true;
-    }
-    // The removal is written even when the entry does not fit; a block that
-    // stays as it was is not written at all. What is written is whole:
-    // zeros after the tail, so that no stale bytes stay in the free space.
-    if (changed) {
-        memset(copy + used, 0, length - used);
-        memory.copy_to_dos(memory.context, copy, length, work->area.segment, 0);
-    }
-    if (!fits) env_give_up(work, ENV_FAIL_NO_SPACE);
+    if (grown > length) env_give_up(work, ENV_FAIL_NO_SPACE);
+    // A COMSPEC that is itself the entry moves too, when its length changes.
+    keep_comspec(memory, work, comspec + 1, at, removed);
+    // The entry and its NUL go where the old one was when both have the same
+    // length, so that nothing after it moves; else where the closing empty
+    // string was.
+    uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
+    if (removed != entry_size) at = static_cast<uint16_t>(end - removed);
+    memmove(copy + at + entry_size, copy + at, used - at);
+    memcpy(copy + at, entry, entry_size);
+    used = static_cast<uint16_t>(grown);
+    // What is written is whole: zeros after the tail, so that no stale bytes
+    // stay in the free space.
+    memset(copy + used, 0, length - used);
+    memory.copy_to_dos(memory.context, copy, length, work->area.segment, 0);
     return 0;
 }
 

@@ -143,6 +143,10 @@ ImageFixture::ImageFixture(const Situation &situation) {
             image_.first_upper_mcb = this->mcb(situation.upper_memory);
         if (!situation.alternative_shell.empty())
             image_.multiplex = {MULTIPLEX_SHELL_PRESENT, resolve(situation.alternative_shell, 0)};
+        if (situation.multiplex_handler) {
+            poke_word(0, IVT_MULTIPLEX_SEGMENT - 2, MULTIPLEX_HANDLER_OFFSET);
+            poke_word(0, IVT_MULTIPLEX_SEGMENT, MULTIPLEX_HANDLER_SEGMENT);
+        }
     } catch (...) {
         memory_image_close(&image_);
         throw;

@@ -59,12 +59,19 @@ struct Situation {
     // An alternative interpreter answering the multiplex query: AX 44DDh with
     // this segment in CX. Empty: nobody answers (AX comes back D44Dh).
     std::string alternative_shell;
+    // Whether INT 2Fh's vector names a handler (DOS 3 and later, at
+    // MULTIPLEX_HANDLER); false leaves it 0000:0000, as MS-DOS 2 does.
+    bool multiplex_handler = true;
     uint16_t first_mcb = 0x0700;
     // The label of the first block of upper memory, whose MCB the list of
     // lists + 66h names (DOS 5 and later); empty: none, FFFFh. The block
     // before it carries 'Z' while the upper memory blocks are not linked.
     std::string upper_memory;
 };
+
+// Where a fixture's INT 2Fh vector points: inside DOS's own segment 0070h.
+constexpr uint16_t MULTIPLEX_HANDLER_SEGMENT = 0x0070;
+constexpr uint16_t MULTIPLEX_HANDLER_OFFSET = 0x0100;
 
 // The usual nesting, in this order from first_mcb: the root interpreter ROOT
 // (its own parent and break segment) with ROOT_ENV, a second interpreter

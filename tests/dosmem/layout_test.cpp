@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "image_fixture.h"
@@ -282,6 +284,65 @@ TEST(LayoutTest, ChainBlockOwnerLooksInUpperMemoryWhereDosKeepsIt) {
         EXPECT_EQ(chain_block_owner(m, c.segment), c.owner);
         memory_image_close(&image);
     }
+}
+
+// The image's reads, up to a limit past which the walk throws: a chain walk
+// that loops then fails its test instead of hanging it.
+struct BoundedReads {
+    DosMemory image;
+    uint32_t left;
+};
+
+const DosMemory &take(void *context) {
+    BoundedReads *r = static_cast<BoundedReads *>(context);
+    if (r->left-- == 0) throw std::runtime_error("the walk does not end");
+    return r->image;
+}
+
+DosMemory bounded(BoundedReads *reads) {
+    DosMemory m = reads->image;
+    m.context = reads;
+    m.read_byte = [](void *context, uint16_t segment, uint16_t offset) {
+        const DosMemory &i = take(context);
+        return i.read_byte(i.context, segment, offset);
+    };
+    m.read_word = [](void *context, uint16_t segment, uint16_t offset) {
+        const DosMemory &i = take(context);
+        return i.read_word(i.context, segment, offset);
+    };
+    m.get_dos_version = [](void *context) {
+        const DosMemory &i = static_cast<BoundedReads *>(context)->image;
+        return i.get_dos_version(i.context);
+    };
+    m.first_mcb = [](void *context) {
+        const DosMemory &i = static_cast<BoundedReads *>(context)->image;
+        return i.first_mcb(i.context);
+    };
+    m.first_upper_mcb = [](void *context) {
+        const DosMemory &i = static_cast<BoundedReads *>(context)->image;
+        return i.first_upper_mcb(i.context);
+    };
+    return m;
+}
+
+// regression guard: an MCB of FFFFh paragraphs names itself as the next one
+// (its size and its own paragraph wrap round to it), so a walk that went on
+// while the next MCB lay merely not below the current one would never end
+TEST(LayoutTest, AnMcbThatNamesItselfNextEndsTheChain) {
+    MemoryImage image;
+    ASSERT_TRUE(memory_image_open(&image));
+    place_mcb(&image, 0x0700, 'M', 0x0701, 0xFFFF);
+    image.first_mcb = 0x0700;
+    image.version = {6, 22};
+    BoundedReads reads = {memory_image_access(&image), 100000};
+    DosMemory m = bounded(&reads);
+    // The block holds every paragraph but its own MCB's.
+    EXPECT_EQ(chain_block_owner(m, 0x0701), 0x0701);
+    EXPECT_EQ(chain_block_owner(m, 0x06FF), 0x0701);
+    uint16_t owner = 1;
+    EXPECT_NO_THROW(owner = chain_block_owner(m, 0x0700));
+    EXPECT_EQ(owner, 0);
+    memory_image_close(&image);
 }
 
 TEST(LayoutTest, NoChainGoesOnAtFffFh) {

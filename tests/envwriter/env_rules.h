@@ -75,19 +75,43 @@ inline EnvRuleResult parent_rule(const std::string &block, const std::vector<std
 }
 
 // The root rule: the first entry of the key comes out and all after it, the
-// tail too, moves down; the entry follows the last string when it fits with
-// its NUL, the closing empty string and the tail. When anything changed the
-// whole block is written, zeros after the tail.
-inline EnvRuleResult root_rule(const std::string &block, std::vector<std::string> strings,
+// tail too, moves down; the entry takes its place when both have the same
+// length, else follows the last string, when it fits with its NUL, the
+// closing empty string and the tail. Then the whole block is written, zeros
+// after the tail; when the entry does not fit, nothing is.
+inline EnvRuleResult root_rule(const std::string &block, const std::vector<std::string> &strings,
                                const std::string &entry, const std::string &key) {
     std::string tail = carried_tail(block, joined(strings).size());
-    size_t i = first_with_key(strings, key);
-    bool removed = i < strings.size();
-    if (removed) strings.erase(strings.begin() + static_cast<std::ptrdiff_t>(i));
-    bool fits = joined(strings).size() + entry.size() + 1 + 1 + tail.size() <= block.size();
-    if (fits) strings.push_back(entry);
-    if (!removed && !fits) return {block, strings, false};
-    std::string written = joined(strings) + '\0' + tail;
+    std::vector<std::string> after = strings;
+    size_t i = first_with_key(after, key);
+    bool same_length = i < after.size() && after[i].size() == entry.size();
+    if (i < after.size()) after.erase(after.begin() + static_cast<std::ptrdiff_t>(i));
+    if (joined(after).size() + entry.size() + 1 + 1 + tail.size() > block.size())
+        return {block, strings, false};
+    after.insert(same_length ? after.begin() + static_cast<std::ptrdiff_t>(i) : after.end(), entry);
+    std::string written = joined(after) + '\0' + tail;
     written.resize(block.size(), '\0');
-    return {written, strings, fits};
+    return {written, after, true};
+}
+
+// Where COMSPEC's value lies in the strings: its offset, or npos.
+inline size_t comspec_value_offset(const std::vector<std::string> &strings) {
+    size_t at = 0;
+    for (const std::string &s : strings) {
+        if (s.compare(0, 8, "COMSPEC=") == 0) return at + 8;
+        at += s.size() + 1;
+    }
+    return std::string::npos;
+}
+
+// Whether an update of the key must have left COMSPEC's value where it was:
+// unless it changed the length of a string before COMSPEC, or (`moves_itself`,
+// the root update) of COMSPEC itself, which then goes to the end.
+inline bool keeps_comspec(const std::vector<std::string> &strings, const std::string &entry,
+                          const std::string &key, bool moves_itself) {
+    size_t comspec = first_with_key(strings, "COMSPEC=");
+    size_t i = first_with_key(strings, key);
+    if (comspec == strings.size() || i == strings.size()) return true;
+    bool before = moves_itself ? i <= comspec : i < comspec;
+    return !before || strings[i].size() == entry.size();
 }

@@ -68,14 +68,15 @@ struct RemoveCase {
     const char *key;
     const char *after; // the used bytes that are left
     uint16_t removed;
+    uint16_t at; // where the removed string began; 999: *at untouched
 };
 
 const RemoveCase remove_cases[] = {
-    {"A=1|NAME=x|B=2||~~", "NAME=", "A=1|B=2||~~", 7},
-    {"NAME=1|NAME=2||", "NAME=", "NAME=2||", 7},         // only the first of two
-    {"A=1|NAME=x||\x01|P|", "NAME=", "A=1||\x01|P|", 7}, // the tail moves with them
-    {"A=1|name=x||", "NAME=", "A=1|name=x||", 0},        // case-sensitive: untouched
-    {"A=1||NAME=x|", "NAME=", "A=1||NAME=x|", 0},        // free space is no string
+    {"A=1|NAME=x|B=2||~~", "NAME=", "A=1|B=2||~~", 7, 4},
+    {"NAME=1|NAME=2||", "NAME=", "NAME=2||", 7, 0},         // only the first of two
+    {"A=1|NAME=x||\x01|P|", "NAME=", "A=1||\x01|P|", 7, 4}, // the tail moves with them
+    {"A=1|name=x||", "NAME=", "A=1|name=x||", 0, 999},      // case-sensitive: untouched
+    {"A=1||NAME=x|", "NAME=", "A=1||NAME=x|", 0, 999},      // free space is no string
 };
 
 // The bytes after the entry move down; the ones it frees at the end of the
@@ -86,9 +87,11 @@ TEST(EnvStepsTest, RemoveEnvEntry) {
         std::string used = nul_text(c.used);
         std::string bytes = used + "##";
         std::string key = c.key;
+        uint16_t at = 999;
         EXPECT_EQ(remove_env_entry(bytes.data(), static_cast<uint16_t>(used.size()), key.c_str(),
-                                   static_cast<uint16_t>(key.size())),
+                                   static_cast<uint16_t>(key.size()), &at),
                   c.removed);
+        EXPECT_EQ(at, c.at);
         EXPECT_EQ(show_bytes(bytes.substr(0, used.size() - c.removed)),
                   show_bytes(nul_text(c.after)));
         EXPECT_EQ(bytes.substr(used.size()), "##");

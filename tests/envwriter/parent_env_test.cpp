@@ -148,6 +148,7 @@ struct LocationCase {
     std::string answer;    // who answers the multiplex query with AX 44DDh, "" nobody
     std::string owner;     // owner of SHELL_ENV's MCB
     std::string updated;   // the block that receives the entry; "" status 2
+    bool handler = true;   // INT 2Fh has one; false: its vector is 0000:0000
 };
 
 const LocationCase location_cases[] = {
@@ -173,6 +174,11 @@ const LocationCase location_cases[] = {
      "ROOT",
      "SHELL",
      "SHELL_ENV"},
+    // regression: under MS-DOS 2.00 the INT 2Fh vector is 0000:0000 and the
+    // query jumped into the interrupt table; with no handler nobody is asked,
+    // so an answer that would have counted is never seen
+    {"MS-DOS 2.00: no handler, no query", {2, 0}, "", "SHELL", "SHELL", "SHELL_ENV", false},
+    {"no handler under DOS 6 either", {6, 22}, "SHELL_ENV", "ROOT", "SHELL", "SHELL_ENV", false},
     // the owner check
     {"a block owned by another program", {6, 22}, "SHELL_ENV", "", "ROOT", ""},
     {"the root's block is not the parent's", {6, 22}, "ROOT_ENV", "", "SHELL", ""},
@@ -188,15 +194,20 @@ TEST(ParentEnvTest, LocationCases) {
         s.blocks[block_index(s, "SHELL")].links.env = c.shell_env;
         s.blocks[block_index(s, "SHELL_ENV")].owner = c.owner;
         s.alternative_shell = c.answer;
+        s.multiplex_handler = c.handler;
         ImageFixture f(s);
         std::string root_before = f.bytes("ROOT_ENV"), shell_before = f.bytes("SHELL_ENV");
         std::string psp_before = f.bytes(f.segment("SHELL"), 0, 0x100);
 
         WriterRun run = run_writer([&] { return parent_env_set(f.memory(), "NAME", "v"); });
 
-        EXPECT_EQ(f.image().query_count, 1u);
-        EXPECT_EQ(f.image().query_ax, 0xD44D);
-        EXPECT_EQ(f.image().query_bx, 0x0000);
+        if (c.handler) {
+            EXPECT_EQ(f.image().query_count, 1u);
+            EXPECT_EQ(f.image().query_ax, 0xD44D);
+            EXPECT_EQ(f.image().query_bx, 0x0000);
+        } else {
+            EXPECT_EQ(f.image().query_count, 0u) << "INT 2Fh through a null vector";
+        }
         if (c.updated.empty()) {
             expect_ended(run, 2, "Cannot locate environment\n");
             EXPECT_EQ(f.writes(), std::vector<uint32_t>{});

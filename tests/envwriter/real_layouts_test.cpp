@@ -103,7 +103,7 @@ enum class Writer { parent, root };
 
 // A row's value: the date, or 'V's that fill the block's room exactly or go
 // one byte past it, whatever room each image's block has.
-enum class Value { date, exact_fit, one_past };
+enum class Value { date, exact_fit, one_past, same_length };
 
 struct UpdateCase {
     const char *what;
@@ -135,6 +135,11 @@ const UpdateCase update_cases[] = {
      Value::exact_fit, RETURNED, ""},
     {"ENVtype 2, too full by one byte after removing the old entry", Writer::root, "COMSPEC",
      Value::one_past, 7, "Not enough environment space"},
+    // what SvarCOM needs of every shell's block: COMSPEC's value stays put
+    {"ENVtype 1, COMSPEC's value of the same length", Writer::parent, "COMSPEC", Value::same_length,
+     RETURNED, ""},
+    {"ENVtype 2, COMSPEC's value of the same length, in its place", Writer::root, "COMSPEC",
+     Value::same_length, RETURNED, ""},
 };
 
 // The count word and, after a count of 1, the name with its NUL: the bytes
@@ -255,9 +260,12 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
 
             size_t room = value_room(env, strings, key, c.writer);
             ASSERT_GT(room, 0u) << "the block has room for a value";
+            size_t i = first_with_key(strings, key);
             std::string value = c.value == Value::date        ? "0229"
                                 : c.value == Value::exact_fit ? std::string(room, 'V')
-                                                              : std::string(room + 1, 'V');
+                                : c.value == Value::one_past
+                                    ? std::string(room + 1, 'V')
+                                    : std::string(strings[i].size() - key.size(), 'S');
             std::string entry = key + value;
             std::string before = image.all();
             uint32_t start = memory_image_address(env.segment, 0);
@@ -291,6 +299,10 @@ TEST(RealLayoutsTest, EachUpdateWritesOnlyItsShellsBlock) {
             if (c.status == RETURNED) {
                 size_t at = first_with_key(left, key);
                 EXPECT_TRUE(at < left.size() && left[at] == entry) << "the entry went in";
+                if (keeps_comspec(strings, entry, key, c.writer == Writer::root)) {
+                    EXPECT_EQ(comspec_value_offset(left), comspec_value_offset(strings))
+                        << "COMSPEC's value moved";
+                }
             }
             if (c.value == Value::exact_fit) {
                 EXPECT_EQ(end + 1 + tail.size(), env.length) << "not a byte left free";

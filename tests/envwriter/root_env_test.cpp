@@ -39,12 +39,16 @@ struct BlockCase {
 // 7E7Eh, no count: it becomes 0.
 const BlockCase block_cases[] = {
     // removing and appending
-    {"an existing entry moves to the end", "A=1|NAME=old|B=2||", 2, '~', "NAME", "new",
-     "A=1|B=2|NAME=new|" + std::string(15, '|')},
+    {"an existing entry of another length moves to the end", "A=1|NAME=old|B=2||", 2, '~', "NAME",
+     "newer", "A=1|B=2|NAME=newer|" + std::string(13, '|')},
+    {"one of the same length takes its place, nothing after it moves", "A=1|NAME=old|B=2||", 2, '~',
+     "NAME", "new", "A=1|NAME=new|B=2|" + std::string(15, '|')},
     {"without a match the entry is appended, the free space zeroed", "A=1|B=2||", 2, '~', "NAME",
      "v", "A=1|B=2|NAME=v|" + std::string(17, '|')},
-    {"of two entries only the first is removed", "NAME=a|X=1|NAME=b||", 2, '~', "NAME", "c",
-     "X=1|NAME=b|NAME=c|" + std::string(14, '|')},
+    {"of two entries only the first is removed", "NAME=a|X=1|NAME=b||", 2, '~', "NAME", "cc",
+     "X=1|NAME=b|NAME=cc|" + std::string(13, '|')},
+    {"of two entries only the first is replaced in its place", "NAME=a|X=1|NAME=b||", 2, '~',
+     "NAME", "c", "NAME=c|X=1|NAME=b|" + std::string(14, '|')},
     {"a lower-case entry is not matched and stays", "name=x||", 2, '~', "NAME", "1",
      "name=x|NAME=1|" + std::string(18, '|')},
     {"the key keeps the case of the name", "NAME=x||", 2, '~', "name", "1",
@@ -57,8 +61,8 @@ const BlockCase block_cases[] = {
     // the tail: a count of 0 or 1 and the name it counts move with the end of
     // the strings; anything else becomes a count of 0
     {"a program name moves down with the removal and up with the entry",
-     "A=1|NAME=old|B=2||\x01|C:\\P.COM|", 3, '~', "NAME", "new",
-     "A=1|B=2|NAME=new||\x01|C:\\P.COM|" + std::string(19, '|')},
+     "A=1|NAME=old|B=2||\x01|C:\\P.COM|", 3, '~', "NAME", "newer",
+     "A=1|B=2|NAME=newer||\x01|C:\\P.COM|" + std::string(17, '|')},
     {"a new entry goes before the closing string and the name", "A=1||\x01|4DOS|", 2, '~', "NAME",
      "v", "A=1|NAME=v||\x01|4DOS|" + std::string(13, '|')},
     // regression: FreeCOM 0.84 moved 64 KB on the next SET after a stale
@@ -74,16 +78,17 @@ const BlockCase block_cases[] = {
     // closing NUL E up to L
     {"entry + 4 = L - E fits exactly", "X=1234567||", 2, '~', "NAME", "ABCDEFGHIJKLM",
      "X=1234567|NAME=ABCDEFGHIJKLM||||"},
-    {"one byte short: the old entry is gone all the same", "NAME=o|X=1234567||", 2, '~', "NAME",
-     "ABCDEFGHIJKLMN", "X=1234567|" + std::string(22, '|'), 7, NO_SPACE},
+    // regression: the old entry was taken out and written before the new one
+    // was found too long, so the variable lost its value
+    {"one byte short: the old entry stays, nothing written", "NAME=o|X=1234567||", 2, '~', "NAME",
+     "ABCDEFGHIJKLMN", "NAME=o|X=1234567||" + std::string(14, '~'), 7, NO_SPACE},
     {"one byte short without an old entry: nothing written", "", 1, 0, "NAME", "ABCDEFGH",
      "||||||||||||||||", 7, NO_SPACE},
     {"an empty block fits entry + 4 = L exactly", "", 1, 0, "NAME", "ABCDEFG", "NAME=ABCDEFG||||"},
     {"the program name counts: an exact fit", "X=1||\x01|P.COM|", 2, '~', "NAME", "ABCDEFGHIJKLM",
      "X=1|NAME=ABCDEFGHIJKLM||\x01|P.COM|"},
-    {"the program name counts: one byte short, the removal moves it down",
-     "NAME=o|X=1||\x01|P.COM|", 2, '~', "NAME", "ABCDEFGHIJKLMNOPQRS",
-     "X=1||\x01|P.COM|" + std::string(19, '|'), 7, NO_SPACE},
+    {"the program name counts: one byte short, nothing written", "NAME=o|X=1||\x01|P.COM|", 2, '~',
+     "NAME", "ABCDEFGHIJKLMNOPQRS", "NAME=o|X=1||\x01|P.COM|" + std::string(12, '~'), 7, NO_SPACE},
     // blocks that cannot be read
     {"a string running to the end of the block", "A=1|BBBB", 1, '~', "NAME", "v",
      "A=1|BBBB~~~~~~~~", 6, DAMAGED},
@@ -411,6 +416,32 @@ TEST(RootEnvTest, ShellLoadedHigh) {
 
 // The key buffer holds 254 name bytes; what counts is the name up to its
 // first "=", the part that goes into the key.
+// As deep as shells can nest: 150 COMMAND /C levels, each shell's program in
+// its smallest block with an environment of its own, fill conventional
+// memory about as a real machine's would (640 KB over some 4 KB a shell).
+// The walk must reach the root from the bottom of all of them.
+TEST(RootEnvTest, TheWalkReachesTheRootThroughDeepNesting) {
+    constexpr int DEPTH = 150;
+    Situation s;
+    s.blocks = {program("ROOT", {.env = "ROOT_ENV"}), environment("ROOT_ENV", "ROOT", 2, "A=1||")};
+    std::string above = "ROOT";
+    for (int i = 0; i < DEPTH; ++i) {
+        std::string shell = "SHELL" + std::to_string(i);
+        s.blocks.push_back(program(
+            shell,
+            {.parent = above, .breaks_to = above, .env = shell + "_ENV", .paragraphs = 0x10}));
+        s.blocks.push_back(environment(shell + "_ENV", shell, 1, "B=2||"));
+        above = shell;
+    }
+    s.blocks.push_back(program("KORVEL", {.parent = above, .breaks_to = above}));
+    s.blocks.push_back(free_block(0x100));
+    s.running = "KORVEL";
+    ImageFixture f(s);
+    WriterRun run = run_writer([&] { return root_env_set(f.memory(), "NAME", "v"); });
+    expect_stored(run, f.bytes("ROOT_ENV"), block_text("A=1|NAME=v||||", 32, '\0'));
+    EXPECT_EQ(f.writes_outside("ROOT_ENV"), "");
+}
+
 TEST(RootEnvTest, NameLengthLimit) {
     const struct {
         std::string name;
@@ -451,9 +482,11 @@ TEST(RootEnvTest, ThreeCallsThenAReplacement) {
         {"TODAY", "910603", "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603||\x01|C:\\P.COM|"},
         {"TODAY2", "910610",
          "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910603|TODAY2=910610||\x01|C:\\P.COM|"},
-        // a replacement moves the entry to the end
+        // a replacement of the same length takes the old one's place
         {"TODAY", "910604",
-         "PATH=C:\\DOS|TODAYF=NEWER|TODAY2=910610|TODAY=910604||\x01|C:\\P.COM|"},
+         "PATH=C:\\DOS|TODAYF=NEWER|TODAY=910604|TODAY2=910610||\x01|C:\\P.COM|"},
+        // one of another length moves to the end
+        {"TODAYF", "SAME", "PATH=C:\\DOS|TODAY=910604|TODAY2=910610|TODAYF=SAME||\x01|C:\\P.COM|"},
     };
     for (const auto &call : calls) {
         SCOPED_TRACE(call.name);

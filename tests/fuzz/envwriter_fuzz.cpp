@@ -31,6 +31,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,8 +67,11 @@ std::string hex_segment(uint16_t segment) {
 
 // ---- building a random situation ----
 
-const char *const WORDS[] = {"NAME=old", "NAME=",        "name=x", "NAME", "NAMEX=1", "A=1",
-                             "A=B=C",    "PATH=C:\\DOS", "N=",     "=",    "NAME2=9"};
+const char *const WORDS[] = {
+    "NAME=old", "NAME=",        "name=x", "NAME",    "NAMEX=1",      "A=1",
+    "A=B=C",    "N=",           "=",      "NAME2=9", "PATH=C:\\DOS", "COMSPEC=A:\\COMMAND.COM",
+    "COMSPEC",  "NAME=oldvalue"};
+constexpr size_t LAST_WORD = std::size(WORDS) - 1;
 
 const char *const PROGRAM_NAMES[] = {"C:\\COMMAND.COM", "A:\\FREECOM.COM", "4DOS", ""};
 
@@ -114,7 +118,7 @@ std::string random_env_text(FuzzedDataProvider &in, uint32_t bytes) {
     } else {
         int count = in.ConsumeIntegralInRange(0, 6);
         for (int i = 0; i < count; ++i)
-            text += std::string(WORDS[in.ConsumeIntegralInRange<size_t>(0, 10)]) + '\0';
+            text += std::string(WORDS[in.ConsumeIntegralInRange<size_t>(0, LAST_WORD)]) + '\0';
         if (in.ConsumeIntegralInRange(0, 7) != 7 || !cut_count_word(in, &text, bytes)) {
             text += '\0';
             text += random_tail(in, bytes > text.size() ? bytes - static_cast<uint32_t>(text.size())
@@ -647,6 +651,16 @@ void check_shaped(ImageFixture &f, const std::string &target, uint16_t target_se
     bool found = !target.empty() && spares(m, target_segment, length, followed);
     Prediction p = found ? predict(before, name, value) : Prediction{not_found, before};
     if (!found) length = 0;
+    // The change would move COMSPEC's value under a shell that keeps its
+    // offset (SvarCOM, named in its own block's MCB): nothing is written.
+    bool root = writer[0] == 'r';
+    std::string entry = name + "=" + value;
+    std::string key = root ? entry.substr(0, entry.find('=')) + "=" : upper(name) + '=';
+    std::optional<std::vector<std::string>> strings = block_strings(before);
+    bool keeps = !strings || keeps_comspec(*strings, entry, key, root);
+    if (found && p.status == RETURNED && !keeps &&
+        f.bytes(mcb_of_block(block_owner(m, target_segment)), MCB_NAME, 4) == "SVAR")
+        p = {STATUS_COMSPEC_MOVES, before};
 
     Outcome o = run_quietly([&] {
         return writer[0] == 'p' ? parent_env_set(m, name.c_str(), value.c_str())
@@ -657,6 +671,14 @@ void check_shaped(ImageFixture &f, const std::string &target, uint16_t target_se
             "wrote outside the block at its shell's PSP:2Ch: " +
                 f.writes_outside(target_segment, length));
     if (!f.writes().empty()) check_well_formed(before, f.bytes(target_segment, 0, length), writer);
+    // A block without COMSPEC has none to keep; a new one may come in.
+    size_t comspec = strings ? comspec_value_offset(*strings) : std::string::npos;
+    if (o.status == RETURNED && keeps && comspec != std::string::npos) {
+        std::optional<std::vector<std::string>> now =
+            block_strings(f.bytes(target_segment, 0, length));
+        require(now && comspec == comspec_value_offset(*now), writer,
+                "COMSPEC's value moved: " + show_bytes(f.bytes(target_segment, 0, length)));
+    }
     // Byte for byte: the block as the rule says, the rest as it was.
     const uint8_t *now = f.image().bytes;
     uint32_t start = memory_image_address(target_segment, 0);
@@ -742,7 +764,7 @@ void check_random(ImageFixture &f, bool root, const std::string &name, const std
 std::string random_text(FuzzedDataProvider &in, size_t most) {
     switch (in.ConsumeIntegralInRange(0, 3)) {
     case 0:
-        return WORDS[in.ConsumeIntegralInRange<size_t>(0, 10)];
+        return WORDS[in.ConsumeIntegralInRange<size_t>(0, LAST_WORD)];
     case 1:
         return std::string(in.ConsumeIntegralInRange<size_t>(250, 260), 'N');
     default:
@@ -762,6 +784,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (shaped) {
         Shaped g = shaped_situation(in);
         ImageFixture f(g.situation);
+        // SvarCOM as the root shell or the parent, named as it names itself.
+        for (const std::string &shell :
+             {g.root,
+              g.situation.blocks[block_index(g.situation, g.situation.running)].links.parent})
+            if (!shell.empty() && in.ConsumeIntegralInRange(0, 3) == 0 &&
+                shell.find('h') == std::string::npos)
+                f.poke(f.mcb(shell), MCB_NAME, std::string("SVARCOM", 8));
         add_root_strays(in, f, g);
         std::string root_target = g.root_target;
         uint16_t root_segment = root_target.empty() ? 0 : f.segment(root_target);
