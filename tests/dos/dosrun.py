@@ -109,6 +109,30 @@ F1 = (0x00, 0x3B)  # an extended key: ASCII 0
 CTRL_C = (0x03, 0x2E)  # Ctrl with the C key
 
 
+PROGRAMS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "programs")
+
+
+def assembled(source, *defines):
+    """The .COM image of tests/dos/programs/SOURCE.asm, assembled by nasm with
+    each define (-DNAME or -DNAME=VALUE)."""
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, "P.COM")
+        subprocess.run(["nasm", "-f", "bin", "-o", out] + ["-D" + d for d in defines]
+                       + [os.path.join(PROGRAMS_DIR, source + ".asm")], check=True)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def nasm_bytes(text):
+    """A text as nasm's db operands: printable runs quoted, NULs as 0."""
+    parts = []
+    for piece in text.split("\0"):
+        if piece:
+            parts.append("'%s'" % piece)
+        parts.append("0")
+    return ",".join(parts[:-1])
+
+
 def key_stuffer(keys):
     """A program that types the keys ahead: texts (each character one key) and
     (ASCII, scan code) pairs."""
@@ -852,9 +876,11 @@ class Session:
 
 def missing_tools():
     """What a DOSBox run needs and this machine lacks, as a line to print; None
-    when DOSBox and the faked clock's library are both there."""
+    when DOSBox, nasm and the faked clock's library are all there."""
     if shutil.which("dosbox") is None:
         return "dosbox is not installed (scripts/setup.sh installs it)"
+    if shutil.which("nasm") is None:
+        return "nasm is not installed (scripts/setup.sh installs it)"
     try:
         libfaketime()
     except RuntimeError as e:

@@ -19,6 +19,11 @@ def moved_to_end(name, value):
     return lambda listing: without(name)(listing) + [name + "=" + value]
 
 
+def in_place(name, value):
+    return lambda listing: [name + "=" + value if e.startswith(name + "=") else e
+                            for e in listing]
+
+
 def nested(korvel):
     s = Session("ENVtype 2 from nested shells", NOON, korvel)
     s.fixture("F.TXT", b"file\r\n", datetime.datetime.combine(TODAY, datetime.time(23, 59, 58)))
@@ -121,7 +126,8 @@ def one_byte_short(korvel):
 
 
 def short_after_removal(korvel):
-    """The old entry is removed before the new one is found not to fit."""
+    """A value that does not fit even in the room its old one leaves changes
+    nothing: the old value stays, as it does with ENVtype 1."""
     wednesday = datetime.date(2024, 2, 28)
     s = Session("ENVtype 2 short after removing the old entry",
                 datetime.datetime.combine(wednesday, datetime.time(12)), korvel)
@@ -132,9 +138,10 @@ def short_after_removal(korvel):
     run = inner.korvel("R ENV 2 WD", "longer value than the room").expect(status=7, stdout=b"")
     s.expect_values(run, inner.vars("R"), {"R": "1"})
     b.line("command /c INNER.BAT")
-    s.expect_values(run, b.vars("R"), {})
-    s.expect_env(run, "root block: the strings without R=1", full, b.env_dump(),
-                 lambda old: without("R")(old.strings))
+    # regression: the old entry was taken out before the new one was found
+    # not to fit, so %R% was empty afterwards
+    s.expect_values(run, b.vars("R"), {"R": "1"})
+    s.expect_env(run, "root block as it was", full, b.env_dump())
     return s
 
 
@@ -182,8 +189,10 @@ TAIL_ROWS = (
     # a count of 1 and its name move whole with the end of the strings
     ("the count 1 and a name, a replacement from a nested shell", True, NAME_TAIL,
      (("M", "old"), ("Z", "last")), "M ENV 2 WD", moved_to_end("M", "THURSDAY"), NAME_TAIL),
-    ("the count 1 and a name, a replacement in the root's batch", False, NAME_TAIL, (),
-     "Z ENV 2", moved_to_end("Z", "0229"), NAME_TAIL),
+    ("the count 1 and a name, a replacement in the root's batch", False, NAME_TAIL,
+     (("Z", "old"),), "Z ENV 2", moved_to_end("Z", "0229"), NAME_TAIL),
+    ("the count 1 and a name, a replacement of the same length in its place", False, NAME_TAIL,
+     (), "Z ENV 2 DIF 1", in_place("Z", "0301"), NAME_TAIL),
     ("the count 1 and a name, a new entry in the root's batch", False, NAME_TAIL, (),
      "R ENV 2", lambda l: l + ["R=0229"], NAME_TAIL),
 )
