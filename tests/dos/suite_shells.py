@@ -101,5 +101,19 @@ def loaded_high(korvel):
     return s
 
 
+def dos2_critical_error(korvel, function, args, status, label):
+    s = Session("MS-DOS 2's answers to a critical error: " + label, NOON, korvel)
+    s.fixture("DOS2ERR.COM", assembled("dos2err", "FAIL_ON=%02Xh" % function))
+    s.fixture("F.TXT", b"file\r\n", datetime.datetime.combine(TODAY, datetime.time(8)))
+    b = s.main
+    b.run_program("DOS2ERR", "DOS 2.00 made resident")
+    # regression: the handler answered Fail, which DOS 2 does not know; as
+    # Abort that ended the run with status 0 as if the value were stored
+    b.korvel(args, label).expect(status=status)
+    return s
+
+
 def sessions(korvel):
-    return [no_multiplex(korvel), svarcom(korvel), loaded_high(korvel)]
+    return [no_multiplex(korvel), svarcom(korvel), loaded_high(korvel),
+            dos2_critical_error(korvel, 0x3C, "N ENV 3", 16, "creating NAME.bat"),
+            dos2_critical_error(korvel, 0x3D, "N FILE F.TXT ENV 3", 15, "opening FILEname")]

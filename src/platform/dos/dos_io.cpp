@@ -23,8 +23,7 @@ int16_t result_or_failure(bool failed, uint16_t ax) {
 template <uint8_t Function> int16_t transfer(uint16_t handle, const void *buffer, uint16_t count) {
     uint16_t ax;
     bool failed;
-    asm volatile("movb %[function], %%ah\n\t"
-                 "int $0x21"
+    asm volatile("movb %[function], %%ah\n\t" DOS_CALL
                  : "=a"(ax), "=@ccc"(failed)
                  : [function] "i"(Function), "b"(handle), "c"(count), "d"(near_offset(buffer))
                  : "memory");
@@ -35,8 +34,7 @@ template <uint8_t Function> int16_t transfer(uint16_t handle, const void *buffer
 template <uint16_t Function> int16_t open_path(const char *path) {
     uint16_t ax;
     bool failed;
-    asm volatile("movw %[function], %%ax\n\t"
-                 "int $0x21"
+    asm volatile("movw %[function], %%ax\n\t" DOS_CALL
                  : "=a"(ax), "=@ccc"(failed)
                  : [function] "i"(Function), "c"(static_cast<uint16_t>(0)), "d"(near_offset(path))
                  : "memory");
@@ -63,11 +61,7 @@ int16_t open_read(const char *path) {
 
 int16_t close(uint16_t handle) {
     bool failed;
-    asm volatile("movb $0x3E, %%ah\n\t"
-                 "int $0x21"
-                 : "=@ccc"(failed)
-                 : "b"(handle)
-                 : "ax", "memory");
+    asm volatile("movb $0x3E, %%ah\n\t" DOS_CALL : "=@ccc"(failed) : "b"(handle) : "ax", "memory");
     return failed ? -1 : 0;
 }
 

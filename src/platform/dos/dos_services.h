@@ -19,5 +19,15 @@ constexpr uint16_t DEVICE_CONSOLE_OUTPUT = 0x02;
 constexpr uint16_t DEVICE_IS_CHARACTER = 0x80; // not a file
 uint16_t device_information(uint16_t handle);
 
+// What KORVEL's critical-error handler (start.S) answers: Fail (3) from DOS 3
+// on; under DOS 2, which knows no Fail, 0 (Ignore), and the call that met the
+// error fails all the same: the calls that may meet one go through dos_call
+// (start.S) in place of INT 21h.
+extern "C" uint8_t critical_answer;
+constexpr uint8_t CRITICAL_FAIL = 3;
+
+// Written in a DOS call's asm in place of "int $0x21".
+#define DOS_CALL "callw dos_call"
+
 // DosMemory over the machine's real memory (real_memory.cpp).
 const DosMemory *real_dos_memory();

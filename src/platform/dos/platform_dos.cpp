@@ -58,8 +58,7 @@ FileDateResult platform_file_date(const char *path, uint16_t *packed_date) {
     bool failed = (device_information(handle) & DEVICE_IS_CHARACTER) != 0;
     if (!failed) {
         uint16_t cx, dx;
-        asm volatile("movw $0x5700, %%ax\n\t"
-                     "int $0x21"
+        asm volatile("movw $0x5700, %%ax\n\t" DOS_CALL
                      : "=c"(cx), "=d"(dx), "=@ccc"(failed)
                      : "b"(handle)
                      : "ax");

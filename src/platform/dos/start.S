@@ -78,11 +78,24 @@ dos_break:
 # Critical error (INT 24h), installed by dos_start: Fail, so the DOS call
 # returns an error and the run ends with the status of the step that made
 # it. The shell's handler would ask "Abort, Retry, Fail?", and Abort ends the
-# run with ERRORLEVEL 0.
+# run with ERRORLEVEL 0. DOS 2 knows no Fail: there critical_answer stays 0,
+# Ignore, and dos_call fails the call that DOS then lets pass.
         .globl dos_critical_error
 dos_critical_error:
-        movb    $3, %al
+        movb    $1, %cs:critical_error_seen
+        movb    %cs:critical_answer, %al
         iret
+
+# INT 21h for the calls that may meet a critical error: CF set also when
+# the handler had to answer Ignore, and the mark taken either way.
+        .globl dos_call
+dos_call:
+        int     $0x21
+        jc      1f
+        shrb    $1, critical_error_seen  # CF = the mark
+        retw
+1:      movb    $0, critical_error_seen
+        retw
 
 # An 8086, 186 or 286: the message on standard error and status 19
 # (STATUS_NEEDS_386), in 8086 code.
@@ -104,5 +117,10 @@ no_memory_text_end:
         .section .bss
 break_taken:
         .skip   2
+        .globl critical_answer
+critical_answer:                        # 3 (Fail) from DOS 3 on: dos_start
+        .skip   1
+critical_error_seen:
+        .skip   1
 
         .section .note.GNU-stack, "", @progbits

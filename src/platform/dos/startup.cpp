@@ -142,6 +142,7 @@ extern "C" [[noreturn]] void dos_start() {
                  :
                  : "bx", "cx", "cc");
     dos_version = DosVersion{static_cast<uint8_t>(version), static_cast<uint8_t>(version >> 8)};
+    if (dos_version.major >= 3) critical_answer = CRITICAL_FAIL;
 
     rt_heap_init(__heap_start, static_cast<uint32_t>(__heap_limit - __heap_start));
 

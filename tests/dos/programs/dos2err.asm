@@ -1,0 +1,48 @@
+; Stays resident and makes DOS look like MS-DOS 2.00 in the two ways that
+; matter to a critical-error handler: function 30h reports version 2.00, and
+; function FAIL_ON (the value of AH, -DFAIL_ON=...) is a critical error
+; (INT 24h, AH = 1Dh: a write to drive C: that may be retried, DI = 0: the
+; disk is write-protected) whose answers are DOS 2's: Ignore (AL = 0) makes
+; the call return CF clear and AX = 0 as if it had worked; DOS 2 knows no
+; Fail, so any other answer ends the program with status 0, as Abort does.
+        cpu 8086
+        org 100h
+
+        mov ax, 3521h
+        int 21h
+        mov [old], bx
+        mov [old + 2], es
+        mov dx, hook
+        mov ax, 2521h
+        int 21h
+        mov dx, (resident_end - $$ + 100h + 15) / 16
+        mov ax, 3100h
+        int 21h
+
+hook:   cmp ah, 30h
+        jne critical
+        mov ax, 0002h                  ; 2.00
+        xor bx, bx
+        xor cx, cx
+        iret
+critical:
+        cmp ah, FAIL_ON
+        jne chain
+        push di
+        mov ax, 1D02h
+        xor di, di
+        int 24h
+        pop di
+        test al, al
+        jnz abort
+        xor ax, ax
+        sti
+        clc
+        retf 2
+abort:  mov ax, 4C00h
+        pushf
+        call far [cs:old]
+chain:  jmp far [cs:old]
+
+old     dd 0
+resident_end:
