@@ -145,6 +145,41 @@ ROWS = (
 TABLE = {row.command: row for row in ROWS}
 
 
+@dataclasses.dataclass
+class BatchRun:
+    """A batch file of KORVEL.TXT section 3, run as written, in one situation
+    (tests/dos/suite_examples.py)."""
+    first: str  # the batch file's first line after @ECHO OFF, as written
+    situation: str
+    shows: str = None  # a line of the screen afterwards
+    stored: dict = dataclasses.field(default_factory=dict)  # what the shell then holds
+    files: dict = dataclasses.field(default_factory=dict)  # DOS path -> last write
+    folders: tuple = ()
+    made: tuple = ()  # files that hold the bytes of REPORT.TXT afterwards
+    keys: str = None  # typed ahead at the console
+
+BACKUP = {"SAVE\\BACKUP.ZIP": TWO_DAYS_AGO}
+FIXTURE = b"fixture\r\n"  # what every fixture file holds
+
+BATCH_RUNS = (
+    BatchRun("KORVEL TODAY Y > NUL", "REPORT.TXT and C:\\SAVE", stored={"TODAY": "261222"},
+             files=REPORT, folders=("SAVE",), made=("SAVE\\R261222.TXT",)),
+    BatchRun("KORVEL BOOTDAY Y ENV 2 > NUL", "from the root shell", stored={"BOOTDAY": "261222"}),
+    BatchRun("COMMAND /C NIGHTLY.BAT", "from the root shell", shows="NIGHTLY.BAT ran on 1222",
+             stored={"RUNDAY": "1222"}),
+    BatchRun("KORVEL LASTFRI DOW FRI ENV 3 > NUL", "CALLed at once", shows="The last Friday was 1218",
+             stored={"LASTFRI": "1218"}),
+    BatchRun("KORVEL DAY DIF -1 FILE C:\\SAVE\\BACKUP.ZIP > NUL", "a backup of two days ago",
+             shows="The backup is more than a day old", stored={"DAYF": "OLDER", "DAY": "1221"},
+             files=BACKUP),
+    BatchRun("KORVEL DAY DIF -1 FILE C:\\SAVE\\BACKUP.ZIP > NUL", "no backup",
+             shows="There is no backup", folders=("SAVE",)),
+    BatchRun("KORVEL RUNDATE C", "Y Y typed", shows="Running for 1222", stored={"RUNDATE": "1222"},
+             keys="YY"),
+    BatchRun("KORVEL RUNDATE C", "X typed", shows="Stopped by the user", keys="X"),
+)
+
+
 # ---------------------------------------------------------------------------
 # The examples as each document shows them: (line number, command, the rest
 # of the line after the command).
@@ -237,6 +272,33 @@ def quick_start(source):
     with open(os.path.join(source, "README.md")) as f:
         text = f.read()
     return text.split("\n```bat\n", 1)[1].split("\n```", 1)[0].split("\n")
+
+
+def manual_batch_files(source):
+    """The batch files of KORVEL.TXT section 3, each a list of lines: the
+    indented blocks. A block that begins with "rem NAME.BAT" is that file,
+    which the one before it runs: ([lines], {name: [lines]})."""
+    with open(os.path.join(source, "doc", "KORVEL.TXT"), "rb") as f:
+        text = f.read().decode("ascii")
+    section = text.split("\r\n3. ", 1)[1].split("\r\n4. ", 1)[0]
+    blocks = []
+    for part in re.split(r"\r\n(?:\r\n)+", section):
+        lines = part.split("\r\n")
+        if lines and all(line.startswith("    ") for line in lines):
+            blocks.append([line[4:] for line in lines])
+    out = []
+    for block in blocks:
+        called = re.match(r"rem (\S+\.BAT)$", block[0])
+        if called and out:
+            out[-1][1][called.group(1)] = block[1:]
+        else:
+            out.append((block, {}))
+    return out
+
+
+def batch_key(lines):
+    """The first line after @ECHO OFF: what BatchRun.first names."""
+    return next(line for line in lines if line.upper() != "@ECHO OFF")
 
 
 def claims(rest):
