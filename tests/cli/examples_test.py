@@ -2,22 +2,26 @@
 doc/korvel.1 show is a row of tests/support/doc_examples.py, what its line
 says it stores (NAME=VALUE) or ends with (status n) is what the row holds, and
 every row is shown somewhere; then each row runs in the built korvel on the
-documents' day, as tests/cli/cli_test.py runs its cases.
+documents' day, as tests/cli/cli_test.py runs its cases, and each shell script
+of the man page runs whole.
 
     examples_test.py KORVEL SOURCE
 
 The DOS examples run in DOSBox as well (tests/dos/suite_examples.py).
 """
 
+import datetime
 import os
+import subprocess
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import doc_examples  # noqa: E402
 from cli_test import Case, run_case, set_lines  # noqa: E402
-from host_runs import usage_text  # noqa: E402
+from host_runs import faked_clock_env, usage_text  # noqa: E402
 
 
 def document_problems(source):
@@ -61,9 +65,35 @@ def case(row, usage):
                 out_begins=row.out is None)
 
 
+def script_problems(korvel, source):
+    """Each script of the man page, run by sh in an empty folder with korvel on
+    the PATH, prints what doc_examples.SCRIPTS says; a script without an entry
+    fails."""
+    problems = []
+    scripts = doc_examples.man_scripts(source)
+    for lines in scripts:
+        want = doc_examples.SCRIPTS.get(lines[0])
+        if want is None:
+            problems.append("the man page's script %r: no entry in doc_examples.SCRIPTS" % lines[0])
+            continue
+        with tempfile.TemporaryDirectory(prefix="korvel-script-") as folder:
+            env = {"PATH": os.path.dirname(korvel) + os.pathsep + os.environ["PATH"]}
+            env = faked_clock_env(datetime.datetime.combine(doc_examples.TODAY,
+                                                            datetime.time(12)), env)
+            r = subprocess.run(["sh", "-c", "\n".join(lines)], cwd=folder, env=env,
+                               capture_output=True, timeout=60)
+        if (r.returncode, r.stdout) != (0, want):
+            problems.append("the man page's script %r: status %d, printed %r, expected %r (%r)"
+                            % (lines[0], r.returncode, r.stdout, want, r.stderr))
+    if len(scripts) != len(doc_examples.SCRIPTS):
+        problems.append("the man page shows %d scripts, doc_examples.SCRIPTS has %d"
+                        % (len(scripts), len(doc_examples.SCRIPTS)))
+    return problems
+
+
 def main():
     korvel, source = os.path.abspath(sys.argv[1]), sys.argv[2]
-    problems = document_problems(source)
+    problems = document_problems(source) + script_problems(korvel, source)
     for p in problems:
         print("FAIL " + p)
     counts = {d: len(e) for d, e in doc_examples.document_examples(source).items()}

@@ -4,6 +4,9 @@ the examples out of the documents, so that a test can hold every example to a
 row (tests/cli/examples_test.py) and run the rows on the host and in DOSBox
 (tests/dos/suite_examples.py).
 
+The batch files of KORVEL.TXT section 3 (BATCH_RUNS) and the shell scripts
+of the man page (SCRIPTS) run whole.
+
 A command as the documents write it, without what follows it on the line (a
 redirection, a pipe, a comment) is the row's key. A command that begins with
 KORVEL is a DOS example and runs in DOSBox as written; one that begins with
@@ -167,8 +170,8 @@ BATCH_RUNS = (
     BatchRun("KORVEL BOOTDAY Y ENV 2 > NUL", "from the root shell", stored={"BOOTDAY": "261222"}),
     BatchRun("COMMAND /C NIGHTLY.BAT", "from the root shell", shows="NIGHTLY.BAT ran on 1222",
              stored={"RUNDAY": "1222"}),
-    BatchRun("KORVEL LASTFRI DOW FRI ENV 3 > NUL", "CALLed at once", shows="The last Friday was 1218",
-             stored={"LASTFRI": "1218"}),
+    BatchRun("KORVEL LASTFRI DOW FRI ENV 3 > NUL", "CALLed at once",
+             shows="The last Friday was 1218", stored={"LASTFRI": "1218"}),
     BatchRun("KORVEL DAY DIF -1 FILE C:\\SAVE\\BACKUP.ZIP > NUL", "a backup of two days ago",
              shows="The backup is more than a day old", stored={"DAYF": "OLDER", "DAY": "1221"},
              files=BACKUP),
@@ -237,20 +240,45 @@ def manual_examples(text):
     return out
 
 
-def man_examples(text):
-    """Every line between .nf and .fi that begins with the program's name (or
-    a $ prompt before it), with the roff escapes of - and \\ undone."""
-    out = []
-    shown = False
+def _man_blocks(text):
+    """The lines between .nf and .fi, each block a list of (line number, text)
+    with the roff escapes of - and \\ undone."""
+    blocks, block = [], None
     for number, line in enumerate(text.split("\n"), 1):
-        if line in (".nf", ".fi"):
-            shown = line == ".nf"
-            continue
-        if shown:
-            found = _command(line.replace("\\-", "-").replace("\\e", "\\"))
+        if line == ".nf":
+            block = []
+        elif line == ".fi":
+            blocks.append(block)
+            block = None
+        elif block is not None:
+            block.append((number, line.replace("\\-", "-").replace("\\e", "\\")))
+    return blocks
+
+
+def man_examples(text):
+    """Every shown line that begins with the program's name (or a $ prompt
+    before it)."""
+    out = []
+    for block in _man_blocks(text):
+        for number, line in block:
+            found = _command(line)
             if found:
                 out.append((number,) + found)
     return out
+
+
+def man_scripts(source):
+    """The shell scripts of the man page: the shown blocks that begin with
+    korvel itself, not a $ prompt; each a list of lines."""
+    with open(os.path.join(source, "doc", "korvel.1")) as f:
+        blocks = _man_blocks(f.read())
+    return [[line for _, line in b] for b in blocks if b and b[0][1].startswith("korvel ")]
+
+
+# What each script of the man page prints, by its first line.
+SCRIPTS = {
+    "korvel STAMP Y SVAR 7 ENV 3 >/dev/null || exit 1": b"from 261222 to 261229\n",
+}
 
 
 READERS = {"README.md": readme_examples, "doc/KORVEL.TXT": manual_examples,
