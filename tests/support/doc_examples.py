@@ -257,13 +257,18 @@ def _man_blocks(text):
 
 def man_examples(text):
     """Every shown line that begins with the program's name (or a $ prompt
-    before it)."""
+    before it); what a prompted command prints, on the lines after it, counts
+    as the rest of its line."""
     out = []
     for block in _man_blocks(text):
+        prompted = False
         for number, line in block:
             found = _command(line)
             if found:
                 out.append((number,) + found)
+                prompted = line.startswith("$ ")
+            elif prompted and not line.startswith("$ "):
+                out[-1] = out[-1][:2] + (out[-1][2] + "\n" + line,)
     return out
 
 
