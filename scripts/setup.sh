@@ -15,17 +15,18 @@
 # | zlib1g-dev                 | the writers' tests read the measured DOS memory images |
 # | libfaketime                | the faked clock, preloaded into korvel and DOSBox      |
 # | dosbox                     | the end-to-end runs of KORVEL.COM                      |
-# | nasm                       | the DOSBox suites' stand-in shells (tests/dos/programs)|
+# | nasm                       | the DOSBox suites' stand-in shells, tests/dos/programs |
 # | tmux                       | the terminal tests                                     |
 # | python3                    | the command-line and DOSBox runners                    |
 # | util-linux                 | setpriv: one command-line test runs as nobody          |
 # | clang-format               | the lint test                                          |
 # | groff-base                 | the man page is rendered with warnings as errors       |
+# | mandoc                     | its lint holds the man page to the man conventions     |
 # | file dpkg-dev              | the Debian package: CPack's generator runs file, and   |
 # |                            | dpkg-shlibdeps computes the package's dependencies     |
 KORVEL_PACKAGES="cmake ninja-build g++ binutils clang libclang-rt-dev libgtest-dev libgmock-dev
   libbenchmark-dev zlib1g-dev libfaketime dosbox nasm tmux python3 util-linux clang-format
-  groff-base file dpkg-dev"
+  groff-base mandoc file dpkg-dev"
 
 korvel_setup() {
     local missing=()

@@ -74,6 +74,9 @@ class Case:
     # the folder is made read-only after the set-up, and korvel runs as an
     # unprivileged user: root writes into a read-only folder all the same
     read_only: bool = False
+    # stdout need only begin with the banner and out (a help text whose lines
+    # other tests hold)
+    out_begins: bool = False
 
 
 # How a read-only run drops root. The faked clock is handed on by env, so that
@@ -124,7 +127,8 @@ def run_case(korvel, case):
         problems = []
         if result.returncode != case.status:
             problems.append("status %d, expected %d" % (result.returncode, case.status))
-        if result.stdout != BANNER + case.out:
+        shown = result.stdout[:len(BANNER + case.out)] if case.out_begins else result.stdout
+        if shown != BANNER + case.out:
             problems.append("stdout %r\n   expected %r" % (result.stdout, BANNER + case.out))
         if result.stderr != case.err:
             problems.append("stderr %r\n   expected %r" % (result.stderr, case.err))

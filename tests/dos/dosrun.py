@@ -638,7 +638,7 @@ class VarCapture:
 
 class Outcome:
     def __init__(self, files, finished, log, folder):
-        self.files = files  # upper-case DOS name -> bytes
+        self.files = files  # upper-case DOS path below C:\ -> bytes
         self.finished = finished
         self.log = log
         self.folder = folder
@@ -831,11 +831,12 @@ class Session:
                 proc.wait()
                 remove_clock_leftovers(proc.pid)
         files = {}
-        for name in os.listdir(drive):
-            path = os.path.join(drive, name)
-            if os.path.isfile(path):
+        # Named as DOS names them, with the folders: SAVE\R261222.TXT.
+        for folder, _, names in os.walk(drive):
+            for name in names:
+                path = os.path.join(folder, name)
                 with open(path, "rb") as f:
-                    files[name.upper()] = f.read()
+                    files[os.path.relpath(path, drive).replace(os.sep, "\\").upper()] = f.read()
         with open(log_path, "rb") as f:
             log_text = f.read().decode("latin-1", "replace")
         if not finished:

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The manuals: doc/KORVEL.TXT is a DOS text file that TYPE and MORE show as
 written, and both it and the man page doc/korvel.1 list exactly the exit
-statuses the program can end with and every option of its command line.
+statuses the program can end with and every option of its command line;
+mandoc's lint finds nothing to say about the man page, not even on style.
 
     manual_test.py --source DIR --cxx COMPILER --korvel BUILT_KORVEL
 
@@ -104,6 +105,17 @@ def man_statuses(man):
     return [int(n) for n in re.findall(r"^\.TP\n\.B (\d+)$", body, re.M)]
 
 
+def lint_problems(page):
+    """mandoc -T lint at its strictest level: any message fails, as does a
+    status other than 0 (1 style, 2 warning, 3 error, ...)."""
+    r = subprocess.run(["mandoc", "-T", "lint", "-W", "style", page], capture_output=True,
+                       text=True)
+    said = (r.stdout + r.stderr).strip()
+    if r.returncode != 0 or said:
+        return ["mandoc -T lint -W style: status %d\n%s" % (r.returncode, said)]
+    return []
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--source", required=True)
@@ -116,6 +128,7 @@ def main():
     with open(os.path.join(args.source, "doc", "korvel.1")) as f:
         man = f.read()
     problems = form_problems(data)
+    problems += lint_problems(os.path.join(args.source, "doc", "korvel.1"))
     text = data.decode("ascii", "replace")
 
     program = statuses(args.source, args.cxx)
@@ -147,7 +160,9 @@ def main():
         if not any(l.lower().startswith("  " + value) for l in options):
             problems.append("KORVEL.TXT describes no positional <%s>" % value)
     for needed in ("KORVEL /?", "SHELL=C:\\COMMAND.COM C:\\ /E:512 /P", "COMMAND /C", "CALL ",
-                   "ENV 2", "AUTOEXEC.BAT", "386", "DOS 3", "Abort, Retry, Fail?", "Ctrl-C"):
+                   "ENV 2", "AUTOEXEC.BAT", "386", "DOS 3", "Abort, Retry, Fail?", "Ctrl-C",
+                   # FreeDOS's own line, which runs FDAUTO.BAT
+                   "SHELL=\\FREEDOS\\BIN\\COMMAND.COM \\FREEDOS\\BIN /E:", " /P=\\FDAUTO.BAT"):
         if needed not in text:
             problems.append("KORVEL.TXT does not mention %r" % needed)
     for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES",
