@@ -160,7 +160,7 @@ def main():
         if not any(l.lower().startswith("  " + value) for l in options):
             problems.append("KORVEL.TXT describes no positional <%s>" % value)
     for needed in ("KORVEL /?", "SHELL=C:\\COMMAND.COM C:\\ /E:512 /P", "COMMAND /C", "CALL ",
-                   "ENV 2", "AUTOEXEC.BAT", "386", "DOS 3", "Abort, Retry, Fail?", "Ctrl-C",
+                   "ENV 2", "AUTOEXEC.BAT", "386", "DOS 2", "Abort, Retry, Fail?", "Ctrl-C",
                    # FreeDOS's own line, which runs FDAUTO.BAT
                    "SHELL=\\FREEDOS\\BIN\\COMMAND.COM \\FREEDOS\\BIN /E:", " /P=\\FDAUTO.BAT"):
         if needed not in text:

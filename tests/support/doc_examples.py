@@ -113,6 +113,9 @@ ROWS = (
     Example("KORVEL TODAY ENV 2", "TODAY", {"TODAY": "1222"}),
     Example("KORVEL BOOTDAY Y ENV 2", "BOOTDAY", {"BOOTDAY": "261222"}),
     Example("KORVEL RUNDAY ENV 2", "RUNDAY", {"RUNDAY": "1222"}),
+    # MS-DOS 2.00 and SvarCOM in the README's Tested on
+    Example("KORVEL V", "V", {"V": "1222"}),
+    Example("KORVEL A1 ENV 2", "A1", {"A1": "1222"}),
     Example("KORVEL TODAY ENV 3", "TODAY", {"TODAY": "1222"}),
     # the confirmation, answered Y Y
     Example("KORVEL TODAY C", "TODAY", {"TODAY": "1222"}, out=confirmed("TODAY", TODAY),
