@@ -182,10 +182,11 @@ int16_t long_date_text(DayNumber n, char *out) {
     *p++ = ' ';
     p = put_text(p, month_name(date.month));
     *p++ = ' ';
-    if (date.day >= 10)
-        p = put_two_digits(p, date.day);
-    else
-        *p++ = static_cast<char>('0' + date.day);
+    p = put_two_digits(p, date.day);
+    if (p[-2] == '0') { // days 1..9 lose the leading zero
+        p[-2] = p[-1];
+        --p;
+    }
     *p++ = ',';
     *p++ = ' ';
     uint16_t year = static_cast<uint16_t>(date.year); // [0, 9999]: unsigned divisions
