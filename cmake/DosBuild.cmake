@@ -38,15 +38,18 @@ execute_process(COMMAND ${KORVEL_DOS_CXX} -print-file-name=include
 # hold for every object, since nothing outside this build calls into it, and
 # so does -fpack-struct: records keep no padding, which the constant tables of
 # records carry in the image, and the 386 reads a misaligned field with the
-# same instructions. The passes turned off below each made the image larger
-# (measured one by one).
+# same instructions. EBX is a scratch register (-fcall-used-ebx): the small
+# functions that use it no longer save and restore it, which outweighs the
+# callers that now keep a value elsewhere across a call (measured; ESI and EDI
+# the same way made the image larger). The passes turned off below each made
+# the image larger (measured one by one).
 # KORVEL_DOS_EXTRA_FLAGS (a CMake list) adds flags for a size experiment.
 set(KORVEL_DOS_CXX_FLAGS
     -m16 -march=i386 -Oz -std=c++20
     -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -fno-stack-protector -fno-use-cxa-atexit
     -mregparm=3 -mrtd -freg-struct-return -mpreferred-stack-boundary=2 -fomit-frame-pointer
-    -malign-data=abi -fno-shrink-wrap -fpack-struct
+    -malign-data=abi -fno-shrink-wrap -fpack-struct -fcall-used-ebx
     -fno-tree-fre -fno-ssa-phiopt -fno-tree-slsr -fno-guess-branch-probability
     -fno-tree-loop-ivcanon -fno-tree-loop-im -fno-tree-tail-merge -fno-tree-ch
     -fno-move-loop-invariants -flive-range-shrinkage -fno-tree-copy-prop -fno-tree-phiprop
