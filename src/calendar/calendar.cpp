@@ -126,9 +126,11 @@ __attribute__((noinline)) int16_t day_of_week(DayNumber n) {
     return static_cast<int16_t>((n % 7 + 12) % 7); // n % 7 + 12 in [6, 18]
 }
 
-// Writes the date of n as form asks (see DATE_FORM_*) and returns out. Exact in
-// the supported range; n outside it is clamped to the range's nearest end.
-void *day_to_date(DayNumber n, void *out, int16_t form) {
+namespace {
+
+// The date of n, clamped to the supported range. Apart from the texts, so that
+// the program's one text form carries no code for the others.
+__attribute__((noinline)) void date_of(DayNumber n, CalendarDate *date) {
     int32_t shifted = clamp_to_range(n) + SHIFT_OFFSET; // [146038, 3798462]
     // The year is the last one that begins before the day. The estimate is
     // never below it by more than one, so the search starts a year above
@@ -146,20 +148,28 @@ void *day_to_date(DayNumber n, void *out, int16_t form) {
     int16_t month = static_cast<int16_t>(k % 12 + 1);        // [1, 12]
     int16_t day = static_cast<int16_t>(l % 153 / 5 + 1);     // [1, 31]
 
+    *date = CalendarDate{month, day, static_cast<int16_t>(year)};
+}
+
+} // namespace
+
+// Writes the date of n as form asks (see DATE_FORM_*) and returns out. Exact in
+// the supported range; n outside it is clamped to the range's nearest end.
+void *day_to_date(DayNumber n, void *out, int16_t form) {
     if (form < DATE_FORM_MMDDYY || form > DATE_FORM_MM_DD_YYYY) {
-        CalendarDate *date = static_cast<CalendarDate *>(out);
-        date->month = month;
-        date->day = day;
-        date->year = year;
+        date_of(n, static_cast<CalendarDate *>(out));
         return out;
     }
+    CalendarDate date;
+    date_of(n, &date);
 
     // MM, DD, then YY or YYYY, with slashes between them in forms 3 and 4.
     const bool slashes = form >= DATE_FORM_MM_DD_YY;
+    uint16_t year = static_cast<uint16_t>(date.year); // [0, 9999]: unsigned divisions
     char *p = static_cast<char *>(out);
-    p = put_two_digits(p, month);
+    p = put_two_digits(p, date.month);
     if (slashes) *p++ = '/';
-    p = put_two_digits(p, day);
+    p = put_two_digits(p, date.day);
     if (slashes) *p++ = '/';
     if (!(form & 1)) p = put_two_digits(p, static_cast<int16_t>(year / 100));
     p = put_two_digits(p, static_cast<int16_t>(year % 100));
@@ -174,7 +184,7 @@ void *day_to_date(DayNumber n, void *out, int16_t form) {
 int16_t long_date_text(DayNumber n, char *out) {
     n = clamp_to_range(n);
     CalendarDate date;
-    day_to_date(n, &date, DATE_FORM_RECORD);
+    date_of(n, &date);
 
     // The weekday name and the month name, each followed by a blank; the day
     // without a leading zero; the year with all four digits.
