@@ -66,7 +66,7 @@ constexpr Stream stream_on(int16_t handle, uint8_t flags, char *buffer) {
 // The end of a call that wrote: standard output and standard error go out
 // now. END_OF_FILE when the stream has failed.
 int end_of_call(Stream *stream) {
-    if (stream->flags & STREAM_EACH_CALL) stream_flush(stream);
+    if (stream->flags & STREAM_EACH_CALL) return stream_flush(stream); // the same answer
     return stream->flags & STREAM_ERROR ? END_OF_FILE : 0;
 }
 
