@@ -54,7 +54,7 @@ set(KORVEL_DOS_CXX_FLAGS
     -fno-tree-fre -fno-ssa-phiopt -fno-tree-slsr -fno-guess-branch-probability
     -fno-tree-loop-ivcanon -fno-tree-loop-im -fno-tree-tail-merge -fno-tree-ch
     -fno-move-loop-invariants -flive-range-shrinkage -fno-tree-copy-prop -fno-tree-phiprop
-    -fno-tree-dse -fno-tree-sra -fno-early-inlining -funroll-loops
+    -fno-tree-dse -fno-tree-sra -fno-early-inlining -funroll-loops -fira-region=mixed
     ${KORVEL_DOS_EXTRA_FLAGS}
     -ffunction-sections -fdata-sections -flto
     -Wall -Wextra
