@@ -27,8 +27,10 @@ endforeach()
 execute_process(COMMAND ${KORVEL_DOS_CXX} -print-file-name=include
                 OUTPUT_VARIABLE dos_gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
 
-# Real-mode code for a 386. The size flags matter: every 32-bit operation
-# and address carries a prefix byte in 16-bit code, so the image is kept
+# Real-mode code for a 386 (tuned for a 486: that only chooses among the 386's
+# instructions, and happened to choose shorter ones, measured). The size flags
+# matter: every 32-bit operation and address carries a prefix byte in 16-bit
+# code, so the image is kept
 # small with -Oz, register arguments, no frame pointer, no stack or data
 # alignment beyond what the 386 needs, and link-time optimisation across all
 # modules (which also drops what nothing calls). Shrink-wrapping, which saves
@@ -46,7 +48,7 @@ execute_process(COMMAND ${KORVEL_DOS_CXX} -print-file-name=include
 # registers and splits webs, happens to make it smaller (measured, not reasoned).
 # KORVEL_DOS_EXTRA_FLAGS (a CMake list) adds flags for a size experiment.
 set(KORVEL_DOS_CXX_FLAGS
-    -m16 -march=i386 -Oz -std=c++20
+    -m16 -march=i386 -mtune=i486 -Oz -std=c++20
     -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -fno-stack-protector -fno-use-cxa-atexit
     -mregparm=3 -mrtd -freg-struct-return -mpreferred-stack-boundary=2 -fomit-frame-pointer
