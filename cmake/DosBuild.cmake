@@ -45,7 +45,8 @@ execute_process(COMMAND ${KORVEL_DOS_CXX} -print-file-name=include
 # callers that now keep a value elsewhere across a call (measured; ESI and EDI
 # the same way made the image larger). The passes turned off below each made
 # the image larger (measured one by one). -funroll-loops, which also renames
-# registers and splits webs, happens to make it smaller (measured, not reasoned).
+# registers and splits webs, -fira-region=mixed and -fgraphite-identity happen
+# to make it smaller (measured one by one, not reasoned).
 # KORVEL_DOS_EXTRA_FLAGS (a CMake list) adds flags for a size experiment.
 set(KORVEL_DOS_CXX_FLAGS
     -m16 -march=i386 -mtune=i486 -Oz -std=c++20
@@ -56,7 +57,8 @@ set(KORVEL_DOS_CXX_FLAGS
     -fno-tree-fre -fno-ssa-phiopt -fno-tree-slsr -fno-guess-branch-probability
     -fno-tree-loop-ivcanon -fno-tree-loop-im -fno-tree-tail-merge -fno-tree-ch
     -fno-move-loop-invariants -flive-range-shrinkage -fno-tree-copy-prop -fno-tree-phiprop
-    -fno-tree-dse -fno-tree-sra -fno-early-inlining -funroll-loops -fira-region=mixed
+    -fno-tree-dse -fno-tree-sra -fno-early-inlining
+    -funroll-loops -fira-region=mixed -fgraphite-identity
     ${KORVEL_DOS_EXTRA_FLAGS}
     -ffunction-sections -fdata-sections -flto
     -Wall -Wextra
