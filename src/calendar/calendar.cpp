@@ -49,8 +49,12 @@ static_assert(400 * SHIFTED_LAST / DAYS_PER_400_YEARS < INT16_MAX, "year estimat
 // Days before shifted March-based year y: [0, 23936166]. Out of line, as is
 // day_of_week: a copy in each caller costs KORVEL.COM more than the calls.
 __attribute__((noinline)) constexpr int32_t days_before_year(uint16_t y) {
-    // 365*y + y div 4 in one product (1461 = 4 * 365 + 1), below 2^27.
-    return static_cast<int32_t>(1461 * static_cast<uint32_t>(y) / 4) - y / 100 + y / 400;
+    // 365*y + y div 4 in one product (1461 = 4 * 365 + 1), below 2^27; and
+    // y div 100 - y div 400, which is c - c div 4 for c = y div 100, as
+    // (3*c + 3) div 4, so that one division serves both.
+    uint16_t c = y / 100;
+    return static_cast<int32_t>(1461 * static_cast<uint32_t>(y) / 4) -
+           static_cast<uint16_t>(3 * c + 3) / 4;
 }
 
 // day_number's largest sum must read back as a positive signed number.
