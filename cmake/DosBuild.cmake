@@ -27,27 +27,38 @@ endforeach()
 execute_process(COMMAND ${KORVEL_DOS_CXX} -print-file-name=include
                 OUTPUT_VARIABLE dos_gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
 
-# Real-mode code for a 386. The size flags matter: every 32-bit operation
-# and address carries a prefix byte in 16-bit code, so the image is kept
+# Real-mode code for a 386 (tuned for a 486: that only chooses among the 386's
+# instructions, and happened to choose shorter ones, measured). The size flags
+# matter: every 32-bit operation and address carries a prefix byte in 16-bit
+# code, so the image is kept
 # small with -Oz, register arguments, no frame pointer, no stack or data
 # alignment beyond what the 386 needs, and link-time optimisation across all
 # modules (which also drops what nothing calls). Shrink-wrapping, which saves
 # registers only on the paths that use them, copies saves and restores onto
 # several paths; the image is smaller without it. The callee pops its stack
 # arguments (-mrtd) and small records come back in registers: both conventions
-# hold for every object, since nothing outside this build calls into it. The
-# passes turned off below each made the image larger (measured one by one).
+# hold for every object, since nothing outside this build calls into it, and
+# so does -fpack-struct: records keep no padding, which the constant tables of
+# records carry in the image, and the 386 reads a misaligned field with the
+# same instructions. EBX is a scratch register (-fcall-used-ebx): the small
+# functions that use it no longer save and restore it, which outweighs the
+# callers that now keep a value elsewhere across a call (measured; ESI and EDI
+# the same way made the image larger). The passes turned off below each made
+# the image larger (measured one by one). -funroll-loops, which also renames
+# registers and splits webs, -fira-region=mixed and -fgraphite-identity happen
+# to make it smaller (measured one by one, not reasoned).
 # KORVEL_DOS_EXTRA_FLAGS (a CMake list) adds flags for a size experiment.
 set(KORVEL_DOS_CXX_FLAGS
-    -m16 -march=i386 -Oz -std=c++20
+    -m16 -march=i386 -mtune=i486 -Oz -std=c++20
     -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -fno-stack-protector -fno-use-cxa-atexit
     -mregparm=3 -mrtd -freg-struct-return -mpreferred-stack-boundary=2 -fomit-frame-pointer
-    -malign-data=abi -fno-shrink-wrap
+    -malign-data=abi -fno-shrink-wrap -fpack-struct -fcall-used-ebx
     -fno-tree-fre -fno-ssa-phiopt -fno-tree-slsr -fno-guess-branch-probability
     -fno-tree-loop-ivcanon -fno-tree-loop-im -fno-tree-tail-merge -fno-tree-ch
     -fno-move-loop-invariants -flive-range-shrinkage -fno-tree-copy-prop -fno-tree-phiprop
-    -fno-tree-dse
+    -fno-tree-dse -fno-tree-sra -fno-early-inlining
+    -funroll-loops -fira-region=mixed -fgraphite-identity
     ${KORVEL_DOS_EXTRA_FLAGS}
     -ffunction-sections -fdata-sections -flto
     -Wall -Wextra

@@ -49,7 +49,12 @@ static_assert(400 * SHIFTED_LAST / DAYS_PER_400_YEARS < INT16_MAX, "year estimat
 // Days before shifted March-based year y: [0, 23936166]. Out of line, as is
 // day_of_week: a copy in each caller costs KORVEL.COM more than the calls.
 __attribute__((noinline)) constexpr int32_t days_before_year(uint16_t y) {
-    return 365 * static_cast<int32_t>(y) + y / 4 - y / 100 + y / 400;
+    // 365*y + y div 4 in one product (1461 = 4 * 365 + 1), below 2^27; and
+    // y div 100 - y div 400, which is c - c div 4 for c = y div 100, as
+    // (3*c + 3) div 4, so that one division serves both.
+    uint16_t c = y / 100;
+    return static_cast<int32_t>(1461 * static_cast<uint32_t>(y) / 4) -
+           static_cast<uint16_t>(3 * c + 3) / 4;
 }
 
 // day_number's largest sum must read back as a positive signed number.
@@ -126,9 +131,11 @@ __attribute__((noinline)) int16_t day_of_week(DayNumber n) {
     return static_cast<int16_t>((n % 7 + 12) % 7); // n % 7 + 12 in [6, 18]
 }
 
-// Writes the date of n as form asks (see DATE_FORM_*) and returns out. Exact in
-// the supported range; n outside it is clamped to the range's nearest end.
-void *day_to_date(DayNumber n, void *out, int16_t form) {
+namespace {
+
+// The date of n, clamped to the supported range. Apart from the texts, so that
+// the program's one text form carries no code for the others.
+__attribute__((noinline)) void date_of(DayNumber n, CalendarDate *date) {
     int32_t shifted = clamp_to_range(n) + SHIFT_OFFSET; // [146038, 3798462]
     // The year is the last one that begins before the day. The estimate is
     // never below it by more than one, so the search starts a year above
@@ -146,20 +153,28 @@ void *day_to_date(DayNumber n, void *out, int16_t form) {
     int16_t month = static_cast<int16_t>(k % 12 + 1);        // [1, 12]
     int16_t day = static_cast<int16_t>(l % 153 / 5 + 1);     // [1, 31]
 
+    *date = CalendarDate{month, day, static_cast<int16_t>(year)};
+}
+
+} // namespace
+
+// Writes the date of n as form asks (see DATE_FORM_*) and returns out. Exact in
+// the supported range; n outside it is clamped to the range's nearest end.
+void *day_to_date(DayNumber n, void *out, int16_t form) {
     if (form < DATE_FORM_MMDDYY || form > DATE_FORM_MM_DD_YYYY) {
-        CalendarDate *date = static_cast<CalendarDate *>(out);
-        date->month = month;
-        date->day = day;
-        date->year = year;
+        date_of(n, static_cast<CalendarDate *>(out));
         return out;
     }
+    CalendarDate date;
+    date_of(n, &date);
 
     // MM, DD, then YY or YYYY, with slashes between them in forms 3 and 4.
     const bool slashes = form >= DATE_FORM_MM_DD_YY;
+    uint16_t year = static_cast<uint16_t>(date.year); // [0, 9999]: unsigned divisions
     char *p = static_cast<char *>(out);
-    p = put_two_digits(p, month);
+    p = put_two_digits(p, date.month);
     if (slashes) *p++ = '/';
-    p = put_two_digits(p, day);
+    p = put_two_digits(p, date.day);
     if (slashes) *p++ = '/';
     if (!(form & 1)) p = put_two_digits(p, static_cast<int16_t>(year / 100));
     p = put_two_digits(p, static_cast<int16_t>(year % 100));
@@ -174,7 +189,7 @@ void *day_to_date(DayNumber n, void *out, int16_t form) {
 int16_t long_date_text(DayNumber n, char *out) {
     n = clamp_to_range(n);
     CalendarDate date;
-    day_to_date(n, &date, DATE_FORM_RECORD);
+    date_of(n, &date);
 
     // The weekday name and the month name, each followed by a blank; the day
     // without a leading zero; the year with all four digits.
@@ -182,10 +197,11 @@ int16_t long_date_text(DayNumber n, char *out) {
     *p++ = ' ';
     p = put_text(p, month_name(date.month));
     *p++ = ' ';
-    if (date.day >= 10)
-        p = put_two_digits(p, date.day);
-    else
-        *p++ = static_cast<char>('0' + date.day);
+    p = put_two_digits(p, date.day);
+    if (p[-2] == '0') { // days 1..9 lose the leading zero
+        p[-2] = p[-1];
+        --p;
+    }
     *p++ = ',';
     *p++ = ' ';
     uint16_t year = static_cast<uint16_t>(date.year); // [0, 9999]: unsigned divisions

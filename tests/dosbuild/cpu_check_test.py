@@ -60,13 +60,13 @@ def number(operand):
     return int(operand.lstrip("$"), 16)
 
 
-def run(code, cpu, start):
-    """Runs the 8086 code from start on the model CPU up to the first
-    instruction that is not 8086 code (returned as ("386 path", address)) or
-    an INT 21h (("int 21h", address, registers)). Knows only what the check
-    and its failure path use."""
+def run(code, cpu, start, regs=None):
+    """Runs the 8086 code from start on the model CPU, with the given
+    registers (all 0 by default), up to the first instruction that is not
+    8086 code (returned as ("386 path", address)) or an INT 21h (("int 21h",
+    address, registers)). Knows only what the check and its failure path use."""
     always_set, always_clear = CPUS[cpu]
-    regs = {"ax": 0, "bx": 0, "cx": 0, "dx": 0}
+    regs = dict(regs) if regs else {"ax": 0, "bx": 0, "cx": 0, "dx": 0, "si": 0}
     flags = 0x0202  # IF set, as DOS starts a program
     status = {}  # the arithmetic flags the jumps read
     stack = []
@@ -97,8 +97,9 @@ def run(code, cpu, start):
                      "je": status["zero"], "jne": not status["zero"]}[m]
             if taken:
                 nxt = number(ops[0].replace("0x", "$0x"))
-        elif m == "mov" and ops[1] in ("%ax", "%bx", "%cx", "%dx"):
-            regs[ops[1][1:]] = number(ops[0])
+        elif m == "mov" and ops[1][1:] in regs:
+            source = ops[0][1:]
+            regs[ops[1][1:]] = regs[source] if source in regs else number(ops[0])
         elif m == "mov" and ops[1] == "%ah":
             regs["ax"] = (number(ops[0]) << 8) | (regs["ax"] & 0xFF)
         elif m == "cld":
@@ -140,9 +141,10 @@ def main():
         check(regs["ax"] >> 8 == 0x40 and regs["bx"] == 2 and text == MESSAGE,
               "%s: the first DOS call is not the message on standard error: %r, %r"
               % (cpu, regs, text))
-        # ...and the next one ends the run with STATUS_NEEDS_386.
+        # ...and the next one ends the run with STATUS_NEEDS_386. DOS leaves
+        # the count written in AX and the other registers as they were.
         after = outcome[1] + len(code[outcome[1]].raw)
-        ending = run(code, cpu, after)
+        ending = run(code, cpu, after, dict(regs, ax=regs["cx"]))
         check(ending[0] == "int 21h" and ending[2]["ax"] == 0x4C00 | needs_386,
               "%s: the run does not end with status %d: %r" % (cpu, needs_386, ending))
 

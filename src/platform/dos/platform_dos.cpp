@@ -69,7 +69,8 @@ FileDateResult platform_file_date(const char *path, uint16_t *packed_date) {
 }
 
 int16_t platform_read_key() {
-    fflush(stdout); // the prompt must be on the screen before the wait
+    // No flush: the runtime writes standard output out at the end of every
+    // call, so the prompt is on the screen already.
     if (!is_console(dos::STDIN_HANDLE, DEVICE_CONSOLE_INPUT)) {
         // Through the stream, so bytes that the date entry left are seen in
         // order. getchar gives 0..255, or EOF, which is KEY_END_OF_INPUT.
@@ -93,7 +94,7 @@ void platform_end_line_input() {}
 void platform_clear_screen() {
     // Output into a file or a device other than the screen stays as it is.
     if (!is_console(dos::STDOUT_HANDLE, DEVICE_CONSOLE_OUTPUT)) return;
-    fflush(stdout);
+    // Nothing of standard output waits to be written (see platform_read_key).
     // The three BIOS calls in one block, where a byte move sets what the
     // compiler would load as 32 bits: the attribute under the cursor
     // (function 08h gives it in AH), the window blanked in that attribute so

@@ -42,11 +42,8 @@ _start:
         jae     clear_bss
         movw    $no_memory_text, %dx
         movw    $no_memory_text_end - no_memory_text, %cx
-        movw    $2, %bx
-        movb    $0x40, %ah
-        int     $0x21
-        movw    $0x4C12, %ax            # STATUS_NO_MEMORY_TO_RUN
-        int     $0x21
+        movw    $0x4C12, %si            # STATUS_NO_MEMORY_TO_RUN
+        jmp     refuse
 
 # Static storage without an initial value reads as zero. ES = DS here.
 clear_bss:
@@ -102,10 +99,14 @@ dos_call:
 too_old:
         movw    $too_old_text, %dx
         movw    $too_old_text_end - too_old_text, %cx
+        movw    $0x4C13, %si            # STATUS_NEEDS_386
+# A run that cannot start: the message at DX, CX bytes long, on the
+# standard error handle, then function 4Ch with the status, both in SI.
+refuse:
         movw    $2, %bx
         movb    $0x40, %ah
         int     $0x21
-        movw    $0x4C13, %ax
+        movw    %si, %ax
         int     $0x21
 too_old_text:
         .ascii  "KORVEL needs a 386 or later\r\n"

@@ -39,22 +39,25 @@ int read_byte(Source *source) {
         if (stream->flags & (STREAM_END | STREAM_ERROR)) return END_OF_FILE;
         char c;
         int16_t got = dos::read(uint16_t(stream->handle), &c, 1);
+        // The end and a failure answer at once; the flags keep the answer.
         if (got == 0) {
             stream->flags |= STREAM_END;
-        } else if (got != 1) {
+            return END_OF_FILE;
+        }
+        if (got != 1) {
             stream->flags |= STREAM_ERROR;
             error_number = ERROR_IO;
-        } else {
-            // A line ends in CR LF in a file but in a lone CR at the console
-            // (DOSBox): either way one '\n', and nothing is read ahead.
-            bool after_cr = stream->flags & STREAM_AFTER_CR;
-            stream->flags &= uint8_t(~STREAM_AFTER_CR);
-            if (c == '\r') {
-                stream->flags |= STREAM_AFTER_CR;
-                return '\n';
-            }
-            if (c != '\n' || !after_cr) return uint8_t(c);
+            return END_OF_FILE;
         }
+        // A line ends in CR LF in a file but in a lone CR at the console
+        // (DOSBox): either way one '\n', and nothing is read ahead.
+        bool after_cr = stream->flags & STREAM_AFTER_CR;
+        stream->flags &= uint8_t(~STREAM_AFTER_CR);
+        if (c == '\r') {
+            stream->flags |= STREAM_AFTER_CR;
+            return '\n';
+        }
+        if (c != '\n' || !after_cr) return uint8_t(c);
     }
 }
 
@@ -66,7 +69,7 @@ constexpr Stream stream_on(int16_t handle, uint8_t flags, char *buffer) {
 // The end of a call that wrote: standard output and standard error go out
 // now. END_OF_FILE when the stream has failed.
 int end_of_call(Stream *stream) {
-    if (stream->flags & STREAM_EACH_CALL) stream_flush(stream);
+    if (stream->flags & STREAM_EACH_CALL) return stream_flush(stream); // the same answer
     return stream->flags & STREAM_ERROR ? END_OF_FILE : 0;
 }
 
