@@ -83,6 +83,7 @@ uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_roo
     memory.copy_from_dos(memory.context, work->area.segment, 0, length, work->copy);
     int32_t end = env_strings_end(work->copy, length); // [-1, length - 1]
     if (end < 0) env_give_up(work, ENV_FAIL_DAMAGED);
+    work->comspec = find_env_string(work->copy, static_cast<uint16_t>(end), "COMSPEC=", 8);
     return static_cast<uint16_t>(end);
 }
 
@@ -99,9 +100,9 @@ bool shell_keeps_comspec_offset(const DosMemory &memory, EnvArea area) {
     return name == SVARCOM_NAME_START;
 }
 
-void keep_comspec(const DosMemory &memory, EnvWork *work, int32_t after, uint16_t at,
-                  uint16_t old_size) {
-    if (after > at && old_size != work->entry_length + 1 &&
+void keep_comspec(const DosMemory &memory, EnvWork *work, uint16_t at, uint16_t old_size,
+                  bool moves_itself) {
+    if (work->comspec + moves_itself > at && old_size != work->entry_length + 1 &&
         shell_keeps_comspec_offset(memory, work->area))
         env_give_up(work, ENV_FAIL_COMSPEC_MOVES);
 }

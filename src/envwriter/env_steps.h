@@ -64,6 +64,7 @@ struct EnvWork {
     char *copy;            // the working copy of the block, area.length bytes
     char *entry;           // the new entry, name "=" value
     uint32_t entry_length; // [0, 2 * 65535]: two texts of the command line
+    int32_t comspec;       // the first COMSPEC= string of the copy as read, or -1
 };
 
 void release_env_work(EnvWork *work);
@@ -95,7 +96,8 @@ constexpr uint16_t ENV_EMPTY_TAIL = 2;
 void take_env_entry(EnvWork *work, const char *name, const char *value);
 
 // Copies the block at work->area into work->copy, with ENV_EMPTY_TAIL bytes
-// to spare, and returns the offset of its closing empty string. No room for
+// to spare, notes its first COMSPEC= string in work->comspec and returns the
+// offset of its closing empty string. No room for
 // the copy (a length of 0 included) gives up with `no_room`; strings that do
 // not end inside it as damaged.
 uint16_t take_env_copy(const DosMemory &memory, EnvWork *work, EnvFailure no_room);
@@ -118,22 +120,17 @@ bool shell_keeps_comspec_offset(const DosMemory &memory, EnvArea area);
 constexpr uint32_t SVARCOM_NAME_START =
     'S' | 'V' << 8 | 'A' << 16 | static_cast<uint32_t>('R') << 24;
 
-// The first string of the copy (strings up to `end`) that begins with
-// "COMSPEC=": its offset, or -1.
 int32_t find_env_string(const char *block, uint16_t length, const char *key, uint16_t key_length);
-inline int32_t find_comspec(const char *copy, uint16_t end) {
-    return find_env_string(copy, end, "COMSPEC=", 8);
-}
 
 // Both updates change one string: `old_size` bytes at `at` (0 for a new
-// one) become the entry. COMSPEC's value then moves when COMSPEC lies past
-// the change (`after` > `at`) and the length changes; under a shell that
-// keeps its offset that gives up with status 10 before anything is written.
-// `after` is COMSPEC's offset before the change (-1: none), plus one where
-// COMSPEC itself moves when it is the entry. The strings keep their order:
-// no other order is looked for.
-void keep_comspec(const DosMemory &memory, EnvWork *work, int32_t after, uint16_t at,
-                  uint16_t old_size);
+// one) become the entry. COMSPEC's value then moves when COMSPEC (found as
+// the copy was read, work->comspec) lies past the change and the length
+// changes, or, `moves_itself` (the root update, which moves a replacement
+// to the end), is the changed string; under a shell that keeps its offset
+// that gives up with status 10 before anything is written. The strings keep
+// their order: no other order is looked for.
+void keep_comspec(const DosMemory &memory, EnvWork *work, uint16_t at, uint16_t old_size,
+                  bool moves_itself);
 
 // ---- the parent update ----
 

@@ -70,7 +70,7 @@ void write_env_block(const DosMemory &memory, EnvWork *work, uint16_t end, uint1
     // a byte there, as it always has.
     uint32_t block = used - size + work->entry_length + 1; // [3, 65537 + 2 * 65535 + 1]
     if (block + (end == 0) > length) env_give_up(work, ENV_FAIL_OVERFLOW);
-    keep_comspec(memory, work, find_comspec(work->copy, end), at, size);
+    keep_comspec(memory, work, at, size, false);
 
     // The new block is made in the copy, which it fits, and written from
     // offset 0 in one pass.

@@ -104,7 +104,6 @@ int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
     // The strings, the closing empty string and the tail, which moves down
     // with the strings when the old entry comes out.
     char *copy = work->copy;
-    int32_t comspec = find_comspec(copy, end);
     uint16_t tail = env_tail(copy, length, end);           // [2, length - end + 1]
     uint16_t used = static_cast<uint16_t>(end + 1 + tail); // [3, length + 2]
     uint16_t at = end;
@@ -113,7 +112,7 @@ int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
     uint32_t grown = used + work->entry_length + 1; // [4, 65537 + 2 * 65535 + 1]
     if (grown > length) env_give_up(work, ENV_FAIL_NO_SPACE);
     // A COMSPEC that is itself the entry moves too, when its length changes.
-    keep_comspec(memory, work, comspec + 1, at, removed);
+    keep_comspec(memory, work, at, removed, true);
     // The entry and its NUL go where the old one was when both have the same
     // length, so that nothing after it moves; else where the closing empty
     // string was.
