@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 
 # The day this version was released: the LSM entry and the zip's file dates.
-set(KORVEL_RELEASE_DATE 2026-12-23)
+set(KORVEL_RELEASE_DATE 2026-12-26)
 
 install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/korvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -17,7 +17,7 @@ set(CPACK_PACKAGE_NAME korvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "KORVEL developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "works out a date and stores it for a batch file")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # korvel_1.2_amd64.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # korvel_1.3_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

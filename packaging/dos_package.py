@@ -8,7 +8,7 @@ is an upper-case 8.3 name, so it unpacks onto a DOS disk:
     DOC/KORVEL/LICENSE.TXT      the licence
     SOURCE/KORVEL/SOURCES.ZIP   the source tree, with its own names and modes
 
-dos_package.py --korvel KORVEL.COM --source DIR --version 1.2 --date 2026-12-23 OUT.zip
+dos_package.py --korvel KORVEL.COM --source DIR --version 1.3 --date 2026-12-26 OUT.zip
 
 The source tree is every file below DIR but .git, what the top .gitignore
 names and build folders, so a tree unpacked from an archive, without .git or

@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from host_runs import faked_clock_env, usage_text  # noqa: E402
 
-BANNER = b"KORVEL  1.2 (c) KORVEL developers\n"
+BANNER = b"KORVEL  1.3 (c) KORVEL developers\n"
 WEEKDAYS = ["SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"]
 NO_DOS_MEMORY = b"ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n"
 BAD_DOW = b"DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT"

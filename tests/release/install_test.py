@@ -4,7 +4,7 @@ into a fresh prefix, then the installed korvel is run and the installed man
 page rendered with every warning an error; and the Debian package that CPack
 makes holds the same files.
 
-    install_test.py --build BUILD --source SOURCE --version 1.2
+    install_test.py --build BUILD --source SOURCE --version 1.3
 """
 
 import argparse
@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from host_runs import faked_clock_env, usage_text  # noqa: E402
 
-BANNER = b"KORVEL  1.2 (c) KORVEL developers\n"
+BANNER = b"KORVEL  1.3 (c) KORVEL developers\n"
 
 # The installed files and the source each is a copy of.
 INSTALLED = {
