@@ -24,8 +24,15 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
+# The zip is made by a Python script; a build without Python makes the
+# programs all the same.
 if(TARGET korvel_com)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(NOT Python3_FOUND)
+    message(STATUS "No dos_package target: Python3 not found")
+  endif()
+endif()
+if(TARGET korvel_com AND Python3_FOUND)
   set(KORVEL_DOS_PACKAGE ${CMAKE_BINARY_DIR}/korvel-${PROJECT_VERSION}-dos.zip)
   # SOURCES.ZIP holds the tree as it is when the target runs, so it always runs.
   add_custom_target(

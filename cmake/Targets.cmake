@@ -47,3 +47,41 @@ endfunction()
 if(KORVEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# korvel_optional_part(RESULT OPTION TEXT PACKAGE...): sets RESULT to whether
+# the part that OPTION (AUTO, ON or OFF) selects is built. With AUTO it is
+# built where every package is found, and the configure output names what
+# left it out; with ON a missing package stops the configure. A macro, so
+# that what find_package sets is seen where the part is added.
+macro(korvel_optional_part result option text)
+  set(${result} OFF)
+  if(${option} STREQUAL "AUTO" OR ${option})
+    set(korvel_missing "")
+    foreach(korvel_package ${ARGN})
+      if(${option} STREQUAL "AUTO")
+        korvel_find_package(${korvel_package} QUIET)
+      else()
+        korvel_find_package(${korvel_package} REQUIRED)
+      endif()
+      if(NOT ${korvel_package}_FOUND)
+        list(APPEND korvel_missing ${korvel_package})
+      endif()
+    endforeach()
+    if(korvel_missing AND ${option} STREQUAL "AUTO")
+      list(JOIN korvel_missing ", " korvel_missing)
+      message(STATUS "Not building ${text}: ${korvel_missing} not found "
+                     "(install it, or give -D${option}=ON to require it)")
+    else()
+      set(${result} ON)
+    endif()
+  endif()
+endmacro()
+
+# Python3 is wanted as its interpreter only.
+macro(korvel_find_package package mode)
+  if("${package}" STREQUAL "Python3")
+    find_package(Python3 ${mode} COMPONENTS Interpreter)
+  else()
+    find_package(${package} ${mode})
+  endif()
+endmacro()
