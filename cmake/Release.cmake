@@ -5,6 +5,10 @@ include(GNUInstallDirs)
 
 # The day this version was released: the LSM entry and the zip's file dates.
 set(KORVEL_RELEASE_DATE 2026-12-26)
+# Who answers for the packages and where they are published: the LSM entry,
+# the Debian package's Maintainer and its copyright file.
+set(KORVEL_CONTACT "KORVEL developers <korvel@korvel.example>")
+set(KORVEL_SITE "https://korvel.example/")
 
 install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/korvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -33,15 +37,18 @@ if(TARGET korvel_com)
   endif()
 endif()
 if(TARGET korvel_com AND Python3_FOUND)
-  set(KORVEL_DOS_PACKAGE ${CMAKE_BINARY_DIR}/korvel-${PROJECT_VERSION}-dos.zip)
+  # A FreeDOS package is named as FDNPKG and FDIMPLES install it: at most
+  # eight letters, digits or underscores, no version.
+  set(KORVEL_DOS_PACKAGE ${CMAKE_BINARY_DIR}/KORVEL.ZIP)
   # SOURCES.ZIP holds the tree as it is when the target runs, so it always runs.
   add_custom_target(
     dos_package
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/dos_package.py
             --korvel ${CMAKE_BINARY_DIR}/KORVEL.COM --source ${PROJECT_SOURCE_DIR}
-            --version ${PROJECT_VERSION} --date ${KORVEL_RELEASE_DATE} ${KORVEL_DOS_PACKAGE}
+            --version ${PROJECT_VERSION} --date ${KORVEL_RELEASE_DATE} --contact ${KORVEL_CONTACT}
+            --site ${KORVEL_SITE} ${KORVEL_DOS_PACKAGE}
     BYPRODUCTS ${KORVEL_DOS_PACKAGE}
-    COMMENT "DOS package: korvel-${PROJECT_VERSION}-dos.zip"
+    COMMENT "DOS package: KORVEL.ZIP ${PROJECT_VERSION}"
     VERBATIM)
   add_dependencies(dos_package korvel_com)
 endif()
