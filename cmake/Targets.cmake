@@ -11,7 +11,22 @@ function(korvel_host_target target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined
                                              -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  elseif(NOT KORVEL_FUZZ)
+    korvel_harden(${target})
   endif()
+endfunction()
+
+# The hardening a Debian package's programs carry: checked string and memory
+# calls (which need the optimiser, so not in a Debug build), a guarded stack,
+# the relocations made read-only after start-up, and a position-independent
+# program. The sanitizer and fuzzing builds have checks of their own.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+include(CheckPIESupported)
+check_pie_supported()
+function(korvel_harden target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>
+                                           -fstack-protector-strong)
+  target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
 endfunction()
 
 # The fuzzing build instruments the code under test for coverage as well;

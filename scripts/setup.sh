@@ -22,9 +22,11 @@
 # | groff-base                 | the man page is rendered with warnings as errors       |
 # | file dpkg-dev              | the Debian package: CPack's generator runs file, and   |
 # |                            | dpkg-shlibdeps computes the package's dependencies     |
+# | lintian                    | the release test checks the Debian package by Debian's |
+# |                            | rules                                                  |
 KORVEL_PACKAGES="cmake ninja-build g++ binutils clang libclang-rt-dev libgtest-dev libgmock-dev
   libbenchmark-dev zlib1g-dev libfaketime dosbox tmux python3 util-linux clang-format
-  groff-base file dpkg-dev"
+  groff-base file dpkg-dev lintian"
 
 korvel_setup() {
     local missing=()
