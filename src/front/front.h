@@ -29,9 +29,9 @@ extern ArgSpec option_table[];
 int korvel_main(char **argv);
 
 // The VARiable converter: the text becomes a file name and a batch command,
-// so it is refused when empty, longer than VARIABLE_NAME_MAX, or holding a
-// path, drive, redirection, pipe, quote, variable, wildcard, "=", blank or
-// control character.
+// so it is refused when empty, longer than VARIABLE_NAME_MAX, beginning with
+// "-", or holding a path, drive, redirection, pipe, quote, variable, wildcard,
+// "=", blank or control character.
 bool convert_variable_name(ArgSpec *row, char *text);
 
 // The confirmation dialogue: returns the date the user accepted, or ends the

@@ -231,7 +231,8 @@ void upper_case_name(char *text) {
 
 bool convert_variable_name(ArgSpec *row, char *text) {
     size_t length = strlen(text);
-    bool safe = length > 0 && length <= size_t(VARIABLE_NAME_MAX);
+    // A name that begins with '-' is an option mistyped ("-h"), not a name.
+    bool safe = length > 0 && length <= size_t(VARIABLE_NAME_MAX) && text[0] != '-';
     for (const char *p = text; safe && *p; ++p)
         safe = !is_unsafe_name_byte(static_cast<unsigned char>(*p));
     if (!safe) {

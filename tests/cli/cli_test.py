@@ -225,9 +225,14 @@ def run_cases(usage):
         cases.append(Case("help %s" % " ".join(args), "1991-06-05", args, 0, out=help_text,
                           only=[]))
     cases.append(Case("version", "1991-06-05", ["--version"], 0, only=[]))
-    cases.append(Case("a longer form is a name", "1991-06-05", ["--help-me", "ENV", "3"], 0,
-                      files={"--help-me.bat": set_lines(("--HELP-ME", "0605"))},
-                      only=["--help-me.bat"]))
+    # a longer form, or any other name that begins with '-', is a mistyped option
+    for args in (["--help-me", "ENV", "3"], ["-h"], ["-h", "ENV", "3"], ["VAR=-x", "ENV", "3"]):
+        text = args[0].partition("=")[2] or args[0]
+        cases.append(Case("a '-' name: %s" % " ".join(args), "1991-06-05", args, 20,
+                          err=b"korvel: invalid variable name '" + text.encode() +
+                          b"'\nkorvel: VARiable required\n" + usage, only=[]))
+    cases.append(Case("a '-' after the first byte", "1991-06-05", ["to-day", "ENV", "3"], 0,
+                      files={"to-day.bat": set_lines(("TO-DAY", "0605"))}, only=["to-day.bat"]))
     cases.append(Case("help not first", "1991-06-05", ["today", "--help"], 20,
                       err=b"korvel: too many arguments\n" + usage, only=[]))
 

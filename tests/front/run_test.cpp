@@ -235,6 +235,17 @@ const FailCase FAIL_CASES[] = {
     {"quote", {"a\"b", "ENV", "3"}, 20, "", name_refused("a\"b"), BatchAfter::UNTOUCHED},
     {"wildcard star", {"a*", "ENV", "3"}, 20, "", name_refused("a*"), BatchAfter::UNTOUCHED},
     {"wildcard question", {"a?", "ENV", "3"}, 20, "", name_refused("a?"), BatchAfter::UNTOUCHED},
+    // a leading '-' is a mistyped option, in either form of the name
+    {"dash h", {"-h", "ENV", "3"}, 20, "", name_refused("-h"), BatchAfter::UNTOUCHED},
+    {"dash alone", {"-", "ENV", "3"}, 20, "", name_refused("-"), BatchAfter::UNTOUCHED},
+    {"double dash", {"--HELP", "ENV", "3"}, 20, "", name_refused("--HELP"), BatchAfter::UNTOUCHED},
+    {"dash after VAR=", {"VAR=-x", "ENV", "3"}, 20, "", name_refused("-x"), BatchAfter::UNTOUCHED},
+    {"dash after ARGS",
+     {"ENV", "3", "ARGS", "-h"},
+     20,
+     "",
+     name_refused("-h"),
+     BatchAfter::UNTOUCHED},
     {"65 characters",
      {std::string(65, 'a'), "ENV", "3"},
      20,
@@ -327,11 +338,10 @@ TEST_F(NameTest, HelpForms) {
         {{"--help"}, 0, help},
         {{"/?", "today", "ENV", "3"}, 0, help}, // what follows is not read
         {{"--version"}, 0, BANNER},
-        // anything else is parsed as a run: a variable name ...
-        {{"--HELP", "ENV", "3"}, 0, BANNER},
-        {{"-help", "ENV", "3"}, 0, BANNER},
-        {{"-", "ENV", "1"}, 3, BANNER},
-        // ... or one the parser refuses
+        // anything else is parsed as a run, whose name the parser refuses
+        {{"--HELP", "ENV", "3"}, 20, BANNER},
+        {{"-help", "ENV", "3"}, 20, BANNER},
+        {{"-", "ENV", "1"}, 20, BANNER},
         {{"/??"}, 20, BANNER},
         {{"/?x"}, 20, BANNER},
         {{"?"}, 20, BANNER},
