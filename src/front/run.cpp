@@ -33,8 +33,12 @@ struct Options {
     int16_t envtype;
 };
 
-// Set to the defaults when a run starts (start_run).
-Options options;
+// The defaults are in static storage before the parser runs, as a process
+// starts (reset_run puts them back for the next run in the same process).
+constexpr Options DEFAULT_OPTIONS = {
+    nullptr, 0, 0, NO_WEEKDAY, 0, NO_FILE, 0, 0, ENV_PARENT,
+};
+constinit Options options = DEFAULT_OPTIONS;
 
 } // namespace
 
@@ -84,21 +88,6 @@ void close_batch_file() {
     FILE *file = batch_file;
     batch_file = nullptr;
     if (fclose(file) != 0) batch_write_failed();
-}
-
-// A process runs once, but the unit tests run many times in one process and
-// an early end leaves the batch stream open.
-void start_run() {
-    if (batch_file) {
-        fclose(batch_file);
-        batch_file = nullptr;
-    }
-    // The defaults: 0 but for three, stored one by one, which in KORVEL.COM
-    // is less than a copy of a whole record.
-    options = Options{};
-    options.dow = NO_WEEKDAY;
-    options.filename = NO_FILE;
-    options.envtype = ENV_PARENT;
 }
 
 // Only the ENVtype check comes before, so the platform's lack of DOS memory
@@ -224,6 +213,14 @@ bool is_unsafe_name_byte(unsigned char c) {
 
 } // namespace
 
+void reset_run() {
+    if (batch_file) {
+        fclose(batch_file);
+        batch_file = nullptr;
+    }
+    options = DEFAULT_OPTIONS;
+}
+
 void upper_case_name(char *text) {
     for (; *text; ++text)
         *text = to_upper_letter(*text);
@@ -243,7 +240,6 @@ bool convert_variable_name(ArgSpec *row, char *text) {
 }
 
 int korvel_main(char **argv) {
-    start_run();
     fputs(BANNER, stdout);
     char **arguments = argv[0] ? argv + 1 : argv; // element 0 may be missing
     HelpRequest help = help_request(arguments[0]);

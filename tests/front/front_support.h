@@ -86,6 +86,7 @@ class FrontTest : public testing::Test {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         int returned = -1;
+        reset_run();
         int16_t status = exit_status_of([&] { returned = korvel_main(argv.data()); });
         fflush(stdout);
         fflush(stderr);

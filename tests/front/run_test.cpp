@@ -367,6 +367,7 @@ TEST_F(NameTest, HelpWithoutElementZero) {
     std::vector<char *> argv = {nullptr};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
+    reset_run();
     int16_t status = exit_status_of([&] { korvel_main(argv.data()); });
     EXPECT_EQ(testing::internal::GetCapturedStdout(), BANNER);
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("VARiable required\nUsage:  <", 0), 0u);
