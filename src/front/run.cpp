@@ -58,6 +58,21 @@ constinit ArgSpec option_table[] = {
 
 namespace {
 
+// What each option does, after the usage text of a help request: a line per
+// keyword row of option_table, in its order, beginning with what the usage
+// text shows of the row (a test holds the two together); then how a batch
+// file reads the outcome. Terse, as every byte is in KORVEL.COM: the manual
+// that the last line names says the rest.
+const char OPTION_HELP[] = "DIF\tdays on\n"
+                           "SVAR\tvariable2: days on\n"
+                           "DOW\tback to weekday\n"
+                           "C\tconfirm date\n"
+                           "FILE\tage in variableF\n"
+                           "WD\tweekday name\n"
+                           "Y\tYYMMDD\n"
+                           "ENV\t1 parent 2 root 3 variable.BAT\n"
+                           "ERRORLEVEL 0: all stored\n";
+
 // ENVtype 3 only. The name is the VARiable text as typed, before any
 // upper-casing, so it is kept apart from the text.
 FILE *batch_file = nullptr;
@@ -198,12 +213,14 @@ HelpRequest help_request(const char *first) {
     return platform_help_request(first);
 }
 
-// After the banner: the usage text, on standard output, and the manual's name.
+// After the banner: the usage text, on standard output, what the options do
+// and where the manual is.
 void print_help(HelpRequest help, const char *program) {
     if (help != HELP_USAGE) return;
     program_name = program;
     platform_errors_to_output();
     print_usage(option_table);
+    fputs(OPTION_HELP, stdout);
     fputs(PLATFORM_MANUAL_LINE, stdout);
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -322,12 +323,39 @@ TEST_F(NameTest, UsageTextOfTheOptionTable) {
     }
 }
 
+// The help's lines against the option table: one for each keyword row, in the
+// table's order, beginning with the capitals that the usage text shows, a tab
+// and a meaning; then the ERRORLEVEL rule and the platform's manual line.
+TEST_F(NameTest, HelpNamesEachOption) {
+    RunOutcome r = run({"/?"});
+    ASSERT_EQ(r.status, 0);
+    std::string usage = usage_text("korvel");
+    ASSERT_EQ(r.out.substr(0, BANNER.size() + usage.size()), BANNER + usage);
+    std::istringstream lines(r.out.substr(BANNER.size() + usage.size()));
+    std::string line;
+    for (const ArgSpec *row = option_table; row->name_char; ++row) {
+        if (row->name_char == ' ') continue; // the name, which the usage text shows
+        std::string capitals;
+        for (const char *c = row->keyword; *c; ++c)
+            if (*c >= 'A' && *c <= 'Z') capitals += *c;
+        ASSERT_TRUE(std::getline(lines, line)) << row->keyword;
+        EXPECT_EQ(line.substr(0, capitals.size() + 1), capitals + "\t") << row->keyword;
+        EXPECT_GT(line.size(), capitals.size() + 1) << row->keyword << ": no meaning";
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind("ERRORLEVEL 0: ", 0), 0u) << line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "Manual: the test manual");
+    EXPECT_FALSE(std::getline(lines, line)) << line;
+}
+
 // Help in place of a run: only a first argument that is exactly one of the
-// forms; the banner, the usage text and the test platform's manual line all on
-// standard output, status 0, nothing created. The test platform takes the
-// host's --help and --version.
+// forms, each giving the same help; all on standard output, status 0, nothing
+// created. The test platform takes the host's --help and --version.
 TEST_F(NameTest, HelpForms) {
-    const std::string help = BANNER + usage_text("korvel") + "Details: the test manual\n";
+    // The help that HelpNamesEachOption reads line by line.
+    const std::string help = run({"/?"}).out;
+    ASSERT_EQ(help.rfind(BANNER + usage_text("korvel"), 0), 0u);
     const struct {
         std::vector<std::string> arguments;
         int16_t status;

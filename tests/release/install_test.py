@@ -21,7 +21,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from host_runs import faked_clock_env, usage_text  # noqa: E402
+from host_runs import faked_clock_env, option_help, usage_text  # noqa: E402
 
 BANNER = b"KORVEL  1.3 (c) KORVEL developers\n"
 
@@ -121,8 +121,9 @@ def check_copyright(text, source, problems):
 
 def check_runs(bin_dir, problems):
     # The usage text as the build's own korvel prints it under the same name.
-    help_text = BANNER + usage_text(os.path.join(bin_dir, "korvel"), "korvel") + \
-        b"Details: man korvel\n"
+    korvel = os.path.join(bin_dir, "korvel")
+    help_text = BANNER + usage_text(korvel, "korvel") + option_help(korvel) + \
+        b"Manual: man korvel\n"
     with tempfile.TemporaryDirectory(prefix="korvel-run-") as work:
         for args, out in ((["--help"], help_text), (["/?"], help_text),
                           (["--version"], BANNER)):
