@@ -4,37 +4,99 @@
 include(GNUInstallDirs)
 
 # The day this version was released: the LSM entry and the zip's file dates.
-set(KORVEL_RELEASE_DATE 2026-12-23)
+set(KORVEL_RELEASE_DATE 2026-12-26)
+# Who answers for the packages and where they are published: the LSM entry,
+# the Debian package's Maintainer and its copyright file.
+set(KORVEL_CONTACT "KORVEL developers <korvel@korvel.example>")
+set(KORVEL_SITE "https://korvel.example/")
 
 install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/korvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-              ${PROJECT_SOURCE_DIR}/doc/KORVEL.TXT
+# The compiler's and the C library's version notes (.comment) are of no use
+# in an installed program.
+install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/korvel\"
+                              COMMAND_ERROR_IS_FATAL ANY)")
+
+# The man page and the changelog compressed as Debian keeps them, the
+# changelog in Debian's form; the licence goes into the machine-readable
+# copyright file, which is where Debian looks for it.
+set(gzip_doc ${PROJECT_SOURCE_DIR}/packaging/gzip_doc.cmake)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/doc/korvel.1.gz
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/doc/korvel.1
+          -DOUTPUT=${CMAKE_BINARY_DIR}/doc/korvel.1.gz -P ${gzip_doc}
+  DEPENDS ${PROJECT_SOURCE_DIR}/doc/korvel.1 ${gzip_doc}
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          -DOUTPUT=${CMAKE_BINARY_DIR}/doc/changelog.gz -DCHANGELOG=ON -DPACKAGE=korvel
+          -DCONTACT=${KORVEL_CONTACT} -P ${gzip_doc}
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${gzip_doc}
+  VERBATIM)
+add_custom_target(korvel_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/korvel.1.gz
+                                          ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+# LICENSE is its title ("MIT License"), the copyright line and the terms.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+if(NOT licence MATCHES "^([^ \n]+)[^\n]*\n+Copyright \\(c\\) ([^\n]+)\n+(.*[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE: no title, copyright line and terms")
+endif()
+set(licence_name ${CMAKE_MATCH_1})
+set(licence_holder ${CMAKE_MATCH_2})
+# In the copyright file the terms are a field's continuation lines.
+string(REGEX REPLACE "\n\n" "\n.\n" licence_terms "${CMAKE_MATCH_3}")
+string(REGEX REPLACE "\n" "\n " licence_terms "${licence_terms}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/doc/copyright
+               @ONLY)
+
+install(FILES ${CMAKE_BINARY_DIR}/doc/korvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/KORVEL.TXT
+              ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_BINARY_DIR}/doc/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "KORVEL developers")
+set(CPACK_PACKAGE_CONTACT ${KORVEL_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "works out a date and stores it for a batch file")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # korvel_1.2_amd64.deb
+# The long description, in lines that the package's control file keeps.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "KORVEL takes today's date, moves it back to a weekday or on by a number\n"
+       "of days, and stores it for a batch file as MMDD, YYMMDD or the weekday's\n"
+       "name: on Linux as set lines in NAME.bat, which the batch file then calls.\n"
+       "It also tells whether a file is older or newer than that date.\n"
+       "\n"
+       "This is the Linux build of the DOS program KORVEL.COM, for writing and\n"
+       "testing the batch files that use it.")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KORVEL_SITE})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # korvel_1.3_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
+# The zip is made by a Python script; a build without Python makes the
+# programs all the same.
 if(TARGET korvel_com)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(KORVEL_DOS_PACKAGE ${CMAKE_BINARY_DIR}/korvel-${PROJECT_VERSION}-dos.zip)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(NOT Python3_FOUND)
+    message(STATUS "No dos_package target: Python3 not found")
+  endif()
+endif()
+if(TARGET korvel_com AND Python3_FOUND)
+  # A FreeDOS package is named as FDNPKG and FDIMPLES install it: at most
+  # eight letters, digits or underscores, no version.
+  set(KORVEL_DOS_PACKAGE ${CMAKE_BINARY_DIR}/KORVEL.ZIP)
   # SOURCES.ZIP holds the tree as it is when the target runs, so it always runs.
   add_custom_target(
     dos_package
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/dos_package.py
             --korvel ${CMAKE_BINARY_DIR}/KORVEL.COM --source ${PROJECT_SOURCE_DIR}
-            --version ${PROJECT_VERSION} --date ${KORVEL_RELEASE_DATE} ${KORVEL_DOS_PACKAGE}
+            --version ${PROJECT_VERSION} --date ${KORVEL_RELEASE_DATE} --contact ${KORVEL_CONTACT}
+            --site ${KORVEL_SITE} ${KORVEL_DOS_PACKAGE}
     BYPRODUCTS ${KORVEL_DOS_PACKAGE}
-    COMMENT "DOS package: korvel-${PROJECT_VERSION}-dos.zip"
+    COMMENT "DOS package: KORVEL.ZIP ${PROJECT_VERSION}"
     VERBATIM)
   add_dependencies(dos_package korvel_com)
 endif()

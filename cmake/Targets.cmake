@@ -11,7 +11,22 @@ function(korvel_host_target target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined
                                              -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  elseif(NOT KORVEL_FUZZ)
+    korvel_harden(${target})
   endif()
+endfunction()
+
+# The hardening a Debian package's programs carry: checked string and memory
+# calls (which need the optimiser, so not in a Debug build), a guarded stack,
+# the relocations made read-only after start-up, and a position-independent
+# program. The sanitizer and fuzzing builds have checks of their own.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+include(CheckPIESupported)
+check_pie_supported()
+function(korvel_harden target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>
+                                           -fstack-protector-strong)
+  target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
 endfunction()
 
 # The fuzzing build instruments the code under test for coverage as well;
@@ -47,3 +62,41 @@ endfunction()
 if(KORVEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# korvel_optional_part(RESULT OPTION TEXT PACKAGE...): sets RESULT to whether
+# the part that OPTION (AUTO, ON or OFF) selects is built. With AUTO it is
+# built where every package is found, and the configure output names what
+# left it out; with ON a missing package stops the configure. A macro, so
+# that what find_package sets is seen where the part is added.
+macro(korvel_optional_part result option text)
+  set(${result} OFF)
+  if(${option} STREQUAL "AUTO" OR ${option})
+    set(korvel_missing "")
+    foreach(korvel_package ${ARGN})
+      if(${option} STREQUAL "AUTO")
+        korvel_find_package(${korvel_package} QUIET)
+      else()
+        korvel_find_package(${korvel_package} REQUIRED)
+      endif()
+      if(NOT ${korvel_package}_FOUND)
+        list(APPEND korvel_missing ${korvel_package})
+      endif()
+    endforeach()
+    if(korvel_missing AND ${option} STREQUAL "AUTO")
+      list(JOIN korvel_missing ", " korvel_missing)
+      message(STATUS "Not building ${text}: ${korvel_missing} not found "
+                     "(install it, or give -D${option}=ON to require it)")
+    else()
+      set(${result} ON)
+    endif()
+  endif()
+endmacro()
+
+# Python3 is wanted as its interpreter only.
+macro(korvel_find_package package mode)
+  if("${package}" STREQUAL "Python3")
+    find_package(Python3 ${mode} COMPONENTS Interpreter)
+  else()
+    find_package(${package} ${mode})
+  endif()
+endmacro()

@@ -8,7 +8,8 @@ is an upper-case 8.3 name, so it unpacks onto a DOS disk:
     DOC/KORVEL/LICENSE.TXT      the licence
     SOURCE/KORVEL/SOURCES.ZIP   the source tree, with its own names and modes
 
-dos_package.py --korvel KORVEL.COM --source DIR --version 1.2 --date 2026-12-23 OUT.zip
+dos_package.py --korvel KORVEL.COM --source DIR --version 1.3 --date 2026-12-26 \
+               --contact "NAME <ADDRESS>" --site URL KORVEL.ZIP
 
 The source tree is every file below DIR but .git, what the top .gitignore
 names and build folders, so a tree unpacked from an archive, without .git or
@@ -24,14 +25,22 @@ import stat
 import sys
 import zipfile
 
+# The fields of FreeDOS's own packages, in their order. Description is the
+# one line that package lists show; Summary says more.
 LSM_FIELDS = (
     ("Title", "KORVEL"),
     ("Version", "{version}"),
     ("Entered-date", "{date}"),
     ("Description", "Works out a date and stores it for the batch file that ran it"),
+    ("Summary", "KORVEL sets an environment variable, or writes a batch file, with today's"
+                " date moved back to a weekday or on by days, as MMDD, YYMMDD or the"
+                " weekday's name, and tells a file's age against it; ERRORLEVEL says"
+                " whether it was stored."),
     ("Keywords", "date, batch, environment, errorlevel, weekday"),
-    ("Author", "KORVEL developers"),
-    ("Maintained-by", "KORVEL developers"),
+    ("Author", "{contact}"),
+    ("Maintained-by", "{contact}"),
+    ("Primary-site", "{site}"),
+    ("Original-site", "{site}"),
     ("Platforms", "DOS (386 or later, DOS 3 or later)"),
     ("Copying-policy", "MIT"),
 )
@@ -42,8 +51,8 @@ def dos_text(data):
     return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
-def lsm(version, date):
-    lines = ["Begin3"] + ["%-15s %s" % (name + ":", value.format(version=version, date=date))
+def lsm(**values):
+    lines = ["Begin3"] + ["%-15s %s" % (name + ":", value.format(**values))
                           for name, value in LSM_FIELDS] + ["End"]
     return dos_text("\n".join(lines).encode("ascii") + b"\n")
 
@@ -125,6 +134,8 @@ def main():
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--version", required=True)
     parser.add_argument("--date", required=True, help="the release date, YYYY-MM-DD")
+    parser.add_argument("--contact", required=True, help="the maintainers: NAME <ADDRESS>")
+    parser.add_argument("--site", required=True, help="where the package is published")
     parser.add_argument("output")
     args = parser.parse_args()
 
@@ -132,7 +143,8 @@ def main():
     stamp = (year, month, day, 12, 0, 0)
 
     entries = [
-        ("APPINFO/KORVEL.LSM", lsm(args.version, args.date)),
+        ("APPINFO/KORVEL.LSM", lsm(version=args.version, date=args.date, contact=args.contact,
+                                    site=args.site)),
         ("BIN/KORVEL.COM", read(args.korvel)),
         ("DOC/KORVEL/KORVEL.TXT", read(os.path.join(args.source, "doc", "KORVEL.TXT"))),
         ("DOC/KORVEL/LICENSE.TXT", dos_text(read(os.path.join(args.source, "LICENSE")))),

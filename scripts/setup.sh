@@ -24,9 +24,11 @@
 # | mandoc                     | its lint holds the man page to the man conventions     |
 # | file dpkg-dev              | the Debian package: CPack's generator runs file, and   |
 # |                            | dpkg-shlibdeps computes the package's dependencies     |
+# | lintian                    | the release test checks the Debian package by Debian's |
+# |                            | rules                                                  |
 KORVEL_PACKAGES="cmake ninja-build g++ binutils clang libclang-rt-dev libgtest-dev libgmock-dev
   libbenchmark-dev zlib1g-dev libfaketime dosbox nasm tmux python3 util-linux clang-format
-  groff-base mandoc file dpkg-dev"
+  groff-base mandoc file dpkg-dev lintian"
 
 korvel_setup() {
     local missing=()

@@ -4,27 +4,116 @@
 #   2. a bounded fuzzing run of the environment writers (build-fuzz, clang);
 #   3. every test of the normal build (build): unit, command-line, DOSBox,
 #      the KORVEL.COM size budget and 8086 entry check, the release (manuals,
-#      install, DOS package, the build from its sources) and the lint checks
-#      (format, include rules).
+#      install and lintian, DOS package, the build from its sources and the
+#      build with a compiler alone) and the lint checks (format, include
+#      rules).
 # The quick, narrow checks come first, so a fault in the writers shows before
-# the long DOSBox suites start.
+# the long DOSBox suites start. What apt-get, CMake, the builds and CTest
+# print goes to build/test.log; the screen gets one line for each step, the
+# end of each failing test's output, and last the verdict, one line:
+#   test.sh: 480 passed, 0 failed
+# The tests and the benchmark are asked for by name, so a missing library
+# stops the run instead of leaving its tests out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/setup.sh
-korvel_setup
-
+mkdir -p build
+log=build/test.log
+: > "$log"
 jobs=$(nproc)
+passed=0
+failed=0
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON \
-    -DKORVEL_DOS=OFF -DKORVEL_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+verdict() {
+    echo "test.sh: $passed passed, $failed failed"
+}
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DKORVEL_FUZZ=ON -DKORVEL_TESTS=OFF -DKORVEL_DOS=OFF -DKORVEL_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs"
-ctest --test-dir build-fuzz --output-on-failure -L fuzz
+# step TEXT COMMAND...: one line on the screen, the command's output in the
+# log. A step that fails ends the run, its log's end shown.
+step() {
+    local text=$1
+    shift
+    printf '%-52s' "$text ..."
+    if "$@" >>"$log" 2>&1; then
+        echo " done"
+    else
+        echo " FAILED"
+        echo "The end of $log:"
+        tail -n 30 "$log" | sed 's/^/    /'
+        failed=$((failed + 1))
+        verdict
+        exit 1
+    fi
+}
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# tests TEXT DIR CTEST-OPTION...: one CTest run, its results counted from the
+# JUnit file CTest writes; the end of each failing test's output is shown.
+tests() {
+    local text=$1 dir=$2
+    shift 2
+    local junit=$PWD/$dir/test-results.xml
+    rm -f "$junit"
+    printf '%-52s' "$text ..."
+    ctest --test-dir "$dir" --output-on-failure --output-junit "$junit" -j "$jobs" "$@" \
+        >>"$log" 2>&1 || true
+    # The first line: the counts; then the end of each failing test's output.
+    local report
+    if ! report=$(python3 - "$junit" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+
+good, bad, tails = 0, 0, []
+for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    status = case.get("status")
+    if status == "disabled":
+        continue
+    if status != "run" or case.find("failure") is not None:  # failed, or not run at all
+        bad += 1
+        out = (case.findtext("system-out") or "").rstrip("\n").split("\n")
+        tails.append("    %s %s; the end of its output:"
+                     % (case.get("name"), "was not run" if status == "notrun" else "failed"))
+        tails += ["        " + line for line in out[-15:]]
+    else:
+        good += 1
+print(good, bad)
+print("\n".join(tails))
+PY
+    ); then
+        echo " FAILED (no results; see $log)"
+        failed=$((failed + 1))
+        return
+    fi
+    local counts=${report%%$'\n'*}
+    local good=${counts% *} bad=${counts#* }
+    passed=$((passed + good))
+    failed=$((failed + bad))
+    if [ "$bad" -eq 0 ] && [ "$good" -gt 0 ]; then
+        echo " $good passed"
+    else
+        echo " $good passed, $bad failed"
+        [ "$report" = "$counts" ] || printf '%s\n' "${report#*$'\n'}"
+        [ "$good" -gt 0 ] || failed=$((failed + 1)) # a run of no tests is a failure too
+    fi
+}
+
+. scripts/setup.sh
+step "Installing the tools (apt-get)" korvel_setup
+
+step "Configuring build-asan" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DKORVEL_SANITIZE=ON -DKORVEL_DOS=OFF -DKORVEL_TESTS=ON -DKORVEL_BENCH=OFF
+step "Building build-asan" cmake --build build-asan -j "$jobs"
+tests "Unit tests under ASan+UBSan (build-asan)" build-asan -L unit
+
+step "Configuring build-fuzz (clang)" cmake -S . -B build-fuzz -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKORVEL_FUZZ=ON \
+    -DKORVEL_TESTS=OFF -DKORVEL_DOS=OFF -DKORVEL_BENCH=OFF
+step "Building build-fuzz" cmake --build build-fuzz -j "$jobs"
+tests "Fuzzing the environment writers (build-fuzz)" build-fuzz -L fuzz
+
+step "Configuring build" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKORVEL_TESTS=ON -DKORVEL_BENCH=ON
+step "Building build" cmake --build build -j "$jobs"
+tests "Every test of build" build
+
+echo "Log: $log"
+verdict
+[ "$failed" -eq 0 ]

@@ -36,7 +36,8 @@ DayNumber ask_for_date() {
           stdout);
     fflush(stdout);
     platform_begin_line_input();
-    scanf("%d/%d/%d", &month, &day, &year);
+    // How many numbers were read is not needed: those not read stay 0.
+    [[maybe_unused]] int numbers = scanf("%d/%d/%d", &month, &day, &year);
     // The line end, and whatever did not fit the format, is not the next key.
     int c;
     do

@@ -24,14 +24,19 @@ constexpr int16_t VARIABLE_NAME_MAX = 64;
 extern ArgSpec option_table[];
 
 // The whole run over the argument vector (element 0 the program's name, a
-// null element at the end). Returns the status of a successful run (0);
-// every failure ends the process itself.
+// null element at the end), once in a process. Returns the status of a
+// successful run (0); every failure ends the process itself.
 int korvel_main(char **argv);
 
+// Back to the state a process starts in: the options' defaults, no batch file
+// open. For the unit tests, which run many times in one process and end runs
+// early; a program has no need of it, and KORVEL.COM saves its code.
+void reset_run();
+
 // The VARiable converter: the text becomes a file name and a batch command,
-// so it is refused when empty, longer than VARIABLE_NAME_MAX, or holding a
-// path, drive, redirection, pipe, quote, variable, wildcard, "=", blank or
-// control character.
+// so it is refused when empty, longer than VARIABLE_NAME_MAX, beginning with
+// "-", or holding a path, drive, redirection, pipe, quote, variable, wildcard,
+// "=", blank or control character.
 bool convert_variable_name(ArgSpec *row, char *text);
 
 // The confirmation dialogue: returns the date the user accepted, or ends the

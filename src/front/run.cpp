@@ -15,7 +15,7 @@
 
 namespace {
 
-const char BANNER[] = "KORVEL  1.2 (c) KORVEL developers\n";
+const char BANNER[] = "KORVEL  1.3 (c) KORVEL developers\n";
 
 // Writable only because a string option is a char *; nothing writes them.
 char NO_WEEKDAY[] = "NOTDOW";
@@ -33,8 +33,12 @@ struct Options {
     int16_t envtype;
 };
 
-// Set to the defaults when a run starts (start_run).
-Options options;
+// The defaults are in static storage before the parser runs, as a process
+// starts (reset_run puts them back for the next run in the same process).
+constexpr Options DEFAULT_OPTIONS = {
+    nullptr, 0, 0, NO_WEEKDAY, 0, NO_FILE, 0, 0, ENV_PARENT,
+};
+constinit Options options = DEFAULT_OPTIONS;
 
 } // namespace
 
@@ -53,6 +57,21 @@ constinit ArgSpec option_table[] = {
 };
 
 namespace {
+
+// What each option does, after the usage text of a help request: a line per
+// keyword row of option_table, in its order, beginning with what the usage
+// text shows of the row (a test holds the two together); then how a batch
+// file reads the outcome. Terse, as every byte is in KORVEL.COM: the manual
+// that the last line names says the rest.
+const char OPTION_HELP[] = "DIF\tdays on\n"
+                           "SVAR\tvariable2: days on\n"
+                           "DOW\tback to weekday\n"
+                           "C\tconfirm date\n"
+                           "FILE\tage in variableF\n"
+                           "WD\tweekday name\n"
+                           "Y\tYYMMDD\n"
+                           "ENV\t1 parent 2 root 3 variable.BAT\n"
+                           "ERRORLEVEL 0: all stored\n";
 
 // ENVtype 3 only. The name is the VARiable text as typed, before any
 // upper-casing, so it is kept apart from the text.
@@ -84,21 +103,6 @@ void close_batch_file() {
     FILE *file = batch_file;
     batch_file = nullptr;
     if (fclose(file) != 0) batch_write_failed();
-}
-
-// A process runs once, but the unit tests run many times in one process and
-// an early end leaves the batch stream open.
-void start_run() {
-    if (batch_file) {
-        fclose(batch_file);
-        batch_file = nullptr;
-    }
-    // The defaults: 0 but for three, stored one by one, which in KORVEL.COM
-    // is less than a copy of a whole record.
-    options = Options{};
-    options.dow = NO_WEEKDAY;
-    options.filename = NO_FILE;
-    options.envtype = ENV_PARENT;
 }
 
 // Only the ENVtype check comes before, so the platform's lack of DOS memory
@@ -209,12 +213,14 @@ HelpRequest help_request(const char *first) {
     return platform_help_request(first);
 }
 
-// After the banner: the usage text, on standard output, and the manual's name.
+// After the banner: the usage text, on standard output, what the options do
+// and where the manual is.
 void print_help(HelpRequest help, const char *program) {
     if (help != HELP_USAGE) return;
     program_name = program;
     platform_errors_to_output();
     print_usage(option_table);
+    fputs(OPTION_HELP, stdout);
     fputs(PLATFORM_MANUAL_LINE, stdout);
 }
 
@@ -224,6 +230,14 @@ bool is_unsafe_name_byte(unsigned char c) {
 
 } // namespace
 
+void reset_run() {
+    if (batch_file) {
+        fclose(batch_file);
+        batch_file = nullptr;
+    }
+    options = DEFAULT_OPTIONS;
+}
+
 void upper_case_name(char *text) {
     for (; *text; ++text)
         *text = to_upper_letter(*text);
@@ -231,7 +245,8 @@ void upper_case_name(char *text) {
 
 bool convert_variable_name(ArgSpec *row, char *text) {
     size_t length = strlen(text);
-    bool safe = length > 0 && length <= size_t(VARIABLE_NAME_MAX);
+    // A name that begins with '-' is an option mistyped ("-h"), not a name.
+    bool safe = length > 0 && length <= size_t(VARIABLE_NAME_MAX) && text[0] != '-';
     for (const char *p = text; safe && *p; ++p)
         safe = !is_unsafe_name_byte(static_cast<unsigned char>(*p));
     if (!safe) {
@@ -242,7 +257,6 @@ bool convert_variable_name(ArgSpec *row, char *text) {
 }
 
 int korvel_main(char **argv) {
-    start_run();
     fputs(BANNER, stdout);
     char **arguments = argv[0] ? argv + 1 : argv; // element 0 may be missing
     HelpRequest help = help_request(arguments[0]);

@@ -56,7 +56,8 @@ enum HelpRequest : int16_t {
 // Linux's --help and --version; none under DOS.
 HelpRequest platform_help_request(const char *argument);
 
-// The help text's last line, which names the manual: "Details: ...\n".
+// The help text's last line: where the manual lies as this system's package
+// installs it, "Manual: ...\n".
 extern const char PLATFORM_MANUAL_LINE[];
 
 // From here on what is written to standard error goes to standard output:

@@ -11,6 +11,7 @@ calendar. A failing case prints its row.
 import dataclasses
 import datetime
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -18,9 +19,9 @@ import tempfile
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from host_runs import faked_clock_env, usage_text  # noqa: E402
+from host_runs import faked_clock_env, option_help, usage_text  # noqa: E402
 
-BANNER = b"KORVEL  1.2 (c) KORVEL developers\n"
+BANNER = b"KORVEL  1.3 (c) KORVEL developers\n"
 WEEKDAYS = ["SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"]
 NO_DOS_MEMORY = b"ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n"
 BAD_DOW = b"DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT"
@@ -152,9 +153,40 @@ def stored(name, today, args, *pairs, **fields):
                 **fields)
 
 
-def run_cases(usage):
+def option_help_problems(usage, lines):
+    """The help's lines after the usage text against the options the usage text
+    shows: one line each, in their order, the keyword as shown, a tab and a
+    meaning; then the ERRORLEVEL rule. The rule is checked on texts whose answer
+    is known first, so that it cannot pass everything."""
+    def problems_of(usage, lines):
+        shown = re.findall(r"\[([A-Z]+)[ \]]", usage.decode())
+        rows = lines.decode().split("\n")[:-1]
+        found = []
+        if len(rows) != len(shown) + 1:
+            found.append("%d lines for %d options and the ERRORLEVEL rule"
+                         % (len(rows), len(shown)))
+        for keyword, row in zip(shown, rows):
+            name, tab, meaning = row.partition("\t")
+            if name != keyword or not meaning.strip():
+                found.append("%r is not %s, a tab and its meaning" % (row, keyword))
+        if not rows or not re.fullmatch(r"ERRORLEVEL 0: \S.*", rows[-1]):
+            found.append("the last line %r is no ERRORLEVEL rule" % rows[-1:])
+        return found
+    sample = b"Usage: p <v> [DIF <d>] +\n\t[C]\n"
+    known = ((b"DIF\tdays\nC\tconfirm\nERRORLEVEL 0: stored\n", True),
+             (b"DIF\tdays\nERRORLEVEL 0: stored\n", False),
+             (b"C\tconfirm\nDIF\tdays\nERRORLEVEL 0: stored\n", False),
+             (b"DIF\t\nC\tconfirm\nERRORLEVEL 0: stored\n", False),
+             (b"DIF\tdays\nC\tconfirm\nexit status 0\n", False))
+    found = ["the rule takes %r for %s" % (text, "bad" if ok else "good")
+             for text, ok in known if (not problems_of(sample, text)) != ok]
+    return found + problems_of(usage, lines)
+
+
+def run_cases(usage, help_lines):
     """usage: the program's usage text for the name korvel, which follows every
-    argument error."""
+    argument error; help_lines: what the help shows after it, before the manual
+    line."""
     cases = []
 
     # the worked example
@@ -224,14 +256,19 @@ def run_cases(usage):
 
     # help: a first argument that is exactly one of the forms; all on
     # standard output, status 0, nothing made
-    help_text = usage + b"Details: man korvel\n"
+    help_text = usage + help_lines + b"Manual: man korvel\n"
     for args in [["--help"], ["/?"], ["-?"], ["-?", "today", "ENV", "3"]]:
         cases.append(Case("help %s" % " ".join(args), "1991-06-05", args, 0, out=help_text,
                           only=[]))
     cases.append(Case("version", "1991-06-05", ["--version"], 0, only=[]))
-    cases.append(Case("a longer form is a name", "1991-06-05", ["--help-me", "ENV", "3"], 0,
-                      files={"--help-me.bat": set_lines(("--HELP-ME", "0605"))},
-                      only=["--help-me.bat"]))
+    # a longer form, or any other name that begins with '-', is a mistyped option
+    for args in (["--help-me", "ENV", "3"], ["-h"], ["-h", "ENV", "3"], ["VAR=-x", "ENV", "3"]):
+        text = args[0].partition("=")[2] or args[0]
+        cases.append(Case("a '-' name: %s" % " ".join(args), "1991-06-05", args, 20,
+                          err=b"korvel: invalid variable name '" + text.encode() +
+                          b"'\nkorvel: VARiable required\n" + usage, only=[]))
+    cases.append(Case("a '-' after the first byte", "1991-06-05", ["to-day", "ENV", "3"], 0,
+                      files={"to-day.bat": set_lines(("TO-DAY", "0605"))}, only=["to-day.bat"]))
     cases.append(Case("help not first", "1991-06-05", ["today", "--help"], 20,
                       err=b"korvel: too many arguments\n" + usage, only=[]))
 
@@ -359,8 +396,13 @@ def dialogue_cases():
 def main():
     korvel, group = os.path.abspath(sys.argv[1]), sys.argv[2]
     cases = []
+    help_problems = []
     if group in ("run", "all"):
-        cases += run_cases(usage_text(korvel, "korvel"))
+        usage, help_lines = usage_text(korvel, "korvel"), option_help(korvel)
+        help_problems = option_help_problems(usage, help_lines)
+        for p in help_problems:
+            print("FAIL the help's option lines: " + p)
+        cases += run_cases(usage, help_lines)
     if group in ("dialogue", "all"):
         cases += dialogue_cases()
     failed = 0
@@ -373,7 +415,7 @@ def main():
             for p in problems:
                 print("   " + p)
     print("%d of %d cases passed" % (len(cases) - failed, len(cases)))
-    return 1 if failed else 0
+    return 1 if failed or help_problems else 0
 
 
 if __name__ == "__main__":

@@ -45,8 +45,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from host_runs import (faked_clock_env, libfaketime, remove_clock_leftovers,  # noqa: E402,F401
-                       usage_text)
+from host_runs import (faked_clock_env, libfaketime, option_help,  # noqa: E402,F401
+                       remove_clock_leftovers, usage_text)
 
 # Tiny DOS programs, the bytes of the 16-bit assembly shown beside them.
 PROBES = {
@@ -315,7 +315,7 @@ def _status_ladder():
 
 STATUS_BAT = "STATUS.BAT"
 DONE_FILE = "DONE.TXT"
-BANNER_START = b"KORVEL  1.2 "
+BANNER_START = b"KORVEL  1.3 "
 
 # The one configuration that the demo uses too.
 DOSBOX_CONF_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox.conf")

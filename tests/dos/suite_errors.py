@@ -41,6 +41,9 @@ FAILURES = (
     ("D EXTRA", 20, b"", diagnostics("too many arguments")),
     ("D C=Maybe", 20, b"", diagnostics("invalid Boolean argument 'maybe' for Cflag")),
     ("D ARGS=x", 20, b"", diagnostics()),
+    # a name that begins with '-' is a mistyped option
+    ("-H", 20, b"", diagnostics("invalid variable name '-H'", "VARiable required")),
+    ("-H ENV 3", 20, b"", diagnostics("invalid variable name '-H'", "VARiable required")),
     ("D VARI", 20, b"", diagnostics("too many arguments")),  # neither VAR nor VARIABLE
     ("ARGS D DIF 1", 20, b"", diagnostics("too many arguments", "too many arguments")),
     ("D DIF x SVAR y", 20, b"", diagnostics("invalid integer argument 'x' for DIFference",

@@ -32,7 +32,7 @@ class TypedInput {
         write_file("typed.txt", text);
         EXPECT_NE(freopen("typed.txt", "r", stdin), nullptr);
     }
-    ~TypedInput() { freopen("/dev/null", "r", stdin); }
+    ~TypedInput() { EXPECT_NE(freopen("/dev/null", "r", stdin), nullptr); }
 };
 
 struct Dialogue {

@@ -23,7 +23,7 @@
 #include "parseargs/parseargs.h"
 #include "test_platform.h"
 
-inline const std::string BANNER = "KORVEL  1.2 (c) KORVEL developers\n";
+inline const std::string BANNER = "KORVEL  1.3 (c) KORVEL developers\n";
 
 // The usage text that follows an argument error, made from the program's own
 // option table for the program name given: a change of the table moves every
@@ -86,6 +86,7 @@ class FrontTest : public testing::Test {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         int returned = -1;
+        reset_run();
         int16_t status = exit_status_of([&] { returned = korvel_main(argv.data()); });
         fflush(stdout);
         fflush(stderr);

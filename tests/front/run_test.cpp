@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,17 @@ const FailCase FAIL_CASES[] = {
     {"quote", {"a\"b", "ENV", "3"}, 20, "", name_refused("a\"b"), BatchAfter::UNTOUCHED},
     {"wildcard star", {"a*", "ENV", "3"}, 20, "", name_refused("a*"), BatchAfter::UNTOUCHED},
     {"wildcard question", {"a?", "ENV", "3"}, 20, "", name_refused("a?"), BatchAfter::UNTOUCHED},
+    // a leading '-' is a mistyped option, in either form of the name
+    {"dash h", {"-h", "ENV", "3"}, 20, "", name_refused("-h"), BatchAfter::UNTOUCHED},
+    {"dash alone", {"-", "ENV", "3"}, 20, "", name_refused("-"), BatchAfter::UNTOUCHED},
+    {"double dash", {"--HELP", "ENV", "3"}, 20, "", name_refused("--HELP"), BatchAfter::UNTOUCHED},
+    {"dash after VAR=", {"VAR=-x", "ENV", "3"}, 20, "", name_refused("-x"), BatchAfter::UNTOUCHED},
+    {"dash after ARGS",
+     {"ENV", "3", "ARGS", "-h"},
+     20,
+     "",
+     name_refused("-h"),
+     BatchAfter::UNTOUCHED},
     {"65 characters",
      {std::string(65, 'a'), "ENV", "3"},
      20,
@@ -311,12 +323,39 @@ TEST_F(NameTest, UsageTextOfTheOptionTable) {
     }
 }
 
+// The help's lines against the option table: one for each keyword row, in the
+// table's order, beginning with the capitals that the usage text shows, a tab
+// and a meaning; then the ERRORLEVEL rule and the platform's manual line.
+TEST_F(NameTest, HelpNamesEachOption) {
+    RunOutcome r = run({"/?"});
+    ASSERT_EQ(r.status, 0);
+    std::string usage = usage_text("korvel");
+    ASSERT_EQ(r.out.substr(0, BANNER.size() + usage.size()), BANNER + usage);
+    std::istringstream lines(r.out.substr(BANNER.size() + usage.size()));
+    std::string line;
+    for (const ArgSpec *row = option_table; row->name_char; ++row) {
+        if (row->name_char == ' ') continue; // the name, which the usage text shows
+        std::string capitals;
+        for (const char *c = row->keyword; *c; ++c)
+            if (*c >= 'A' && *c <= 'Z') capitals += *c;
+        ASSERT_TRUE(std::getline(lines, line)) << row->keyword;
+        EXPECT_EQ(line.substr(0, capitals.size() + 1), capitals + "\t") << row->keyword;
+        EXPECT_GT(line.size(), capitals.size() + 1) << row->keyword << ": no meaning";
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind("ERRORLEVEL 0: ", 0), 0u) << line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "Manual: the test manual");
+    EXPECT_FALSE(std::getline(lines, line)) << line;
+}
+
 // Help in place of a run: only a first argument that is exactly one of the
-// forms; the banner, the usage text and the test platform's manual line all on
-// standard output, status 0, nothing created. The test platform takes the
-// host's --help and --version.
+// forms, each giving the same help; all on standard output, status 0, nothing
+// created. The test platform takes the host's --help and --version.
 TEST_F(NameTest, HelpForms) {
-    const std::string help = BANNER + usage_text("korvel") + "Details: the test manual\n";
+    // The help that HelpNamesEachOption reads line by line.
+    const std::string help = run({"/?"}).out;
+    ASSERT_EQ(help.rfind(BANNER + usage_text("korvel"), 0), 0u);
     const struct {
         std::vector<std::string> arguments;
         int16_t status;
@@ -327,11 +366,10 @@ TEST_F(NameTest, HelpForms) {
         {{"--help"}, 0, help},
         {{"/?", "today", "ENV", "3"}, 0, help}, // what follows is not read
         {{"--version"}, 0, BANNER},
-        // anything else is parsed as a run: a variable name ...
-        {{"--HELP", "ENV", "3"}, 0, BANNER},
-        {{"-help", "ENV", "3"}, 0, BANNER},
-        {{"-", "ENV", "1"}, 3, BANNER},
-        // ... or one the parser refuses
+        // anything else is parsed as a run, whose name the parser refuses
+        {{"--HELP", "ENV", "3"}, 20, BANNER},
+        {{"-help", "ENV", "3"}, 20, BANNER},
+        {{"-", "ENV", "1"}, 20, BANNER},
         {{"/??"}, 20, BANNER},
         {{"/?x"}, 20, BANNER},
         {{"?"}, 20, BANNER},
@@ -357,6 +395,7 @@ TEST_F(NameTest, HelpWithoutElementZero) {
     std::vector<char *> argv = {nullptr};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
+    reset_run();
     int16_t status = exit_status_of([&] { korvel_main(argv.data()); });
     EXPECT_EQ(testing::internal::GetCapturedStdout(), BANNER);
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("VARiable required\nUsage:  <", 0), 0u);

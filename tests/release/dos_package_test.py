@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""The DOS package as a user gets it: korvel-VERSION-dos.zip unpacked into a
+"""The DOS package as a user gets it: KORVEL.ZIP unpacked into a
 fresh folder, which becomes drive C: in DOSBox, and BIN\\KORVEL.COM run from
 there; the zip's layout, its names (each one DOS can hold), its LSM entry and
 the source tree in SOURCE\\KORVEL\\SOURCES.ZIP.
 
-    dos_package_test.py --zip ZIP --source SOURCE --version 1.2
+    dos_package_test.py --zip ZIP --source SOURCE --version 1.3
 """
 
 import argparse
@@ -43,8 +43,34 @@ DOS_NAME_CASES = (("KORVEL.COM", True), ("SOURCES.ZIP", True), ("A", True), ("~1
                   ("korvel.com", False), ("CMakeLists.txt", False), (".ci", False),
                   ("ABCDEFGHI", False), ("KORVEL.LSMX", False), ("A.B.C", False), ("A B", False),
                   ("A.", False), ("", False))
-LSM_FIELDS = ("Title", "Version", "Entered-date", "Description", "Keywords", "Author",
-              "Maintained-by", "Platforms", "Copying-policy")
+# A FreeDOS package's name, which FDNPKG and FDIMPLES install it by.
+PACKAGE_NAME = re.compile(r"[A-Z0-9_]{1,8}")
+CONTACT = re.compile(r"[^<>]*\S <[^@<>\s]+@[^@<>\s]+\.[^@<>\s]+>")
+SITE = re.compile(r"https?://[^/\s]+\.[^/\s]+(/\S*)?")
+# The fields FreeDOS's own packages carry, in their order, each with the rule its
+# value keeps (version: the build's; licence: the one LICENSE's first line names).
+LSM_RULES = (
+    ("Title", "the package's name", lambda v, c: PACKAGE_NAME.fullmatch(v) and v == c["name"]),
+    ("Version", "the build's version", lambda v, c: v == c["version"]),
+    ("Entered-date", "a date YYYY-MM-DD", lambda v, c: re.fullmatch(r"\d{4}-\d\d-\d\d", v)),
+    ("Description", "one line of text", lambda v, c: 0 < len(v) <= 80),
+    ("Summary", "a text longer than the description", lambda v, c: len(v) > len(c["Description"])),
+    ("Keywords", "words between commas", lambda v, c: re.fullmatch(r"[\w-]+(, [\w-]+)*", v)),
+    ("Author", "a name and <address>", lambda v, c: CONTACT.fullmatch(v)),
+    ("Maintained-by", "a name and <address>", lambda v, c: CONTACT.fullmatch(v)),
+    ("Primary-site", "a URL", lambda v, c: SITE.fullmatch(v)),
+    ("Original-site", "a URL", lambda v, c: SITE.fullmatch(v)),
+    ("Platforms", "DOS", lambda v, c: v.split()[0] == "DOS"),
+    ("Copying-policy", "the licence LICENSE names", lambda v, c: v == c["licence"]),
+)
+# The rules against values whose answer is known, so that they cannot pass anything.
+LSM_RULE_CASES = (("Title", "KORVEL", True), ("Title", "KORVEL13", False),
+                  ("Title", "korvel", False), ("Author", "KORVEL developers", False),
+                  ("Author", "K <k@korvel.example>", True), ("Author", "K <k@host>", False),
+                  ("Primary-site", "https://korvel.example/", True),
+                  ("Primary-site", "korvel.example", False), ("Keywords", "date, batch", True),
+                  ("Keywords", "date,, batch", False), ("Platforms", "DOS (386)", True),
+                  ("Platforms", "Linux", False), ("Copying-policy", "MIT License", False))
 
 
 def read(path):
@@ -53,7 +79,8 @@ def read(path):
 
 
 def lsm_fields(data):
-    """The fields between Begin3 and End, or None when the frame is missing."""
+    """The fields between Begin3 and End in their order, or None when the frame is
+    missing."""
     lines = data.decode("ascii").split("\r\n")
     if lines[0] != "Begin3" or "End" not in lines:
         return None
@@ -63,6 +90,12 @@ def lsm_fields(data):
         if sep:
             fields[name.strip()] = value.strip()
     return fields
+
+
+def licence(source):
+    """What LICENSE's first line names: "MIT" of "MIT License"."""
+    with open(os.path.join(source, "LICENSE")) as f:
+        return f.readline().split()[0]
 
 
 def dos_path_problems(names):
@@ -131,17 +164,25 @@ def source_problems(inner, source):
     return problems
 
 
-def lsm_problems(data, version, stamps):
-    """The LSM entry's fields; `stamps`: the dates of every entry of both zips."""
+def lsm_problems(data, context, stamps):
+    """The LSM entry's fields, each read against its rule; `context`: what the values
+    must agree with; `stamps`: the dates of every entry of both zips."""
     fields = lsm_fields(data)
     if fields is None:
         return ["KORVEL.LSM is not framed by Begin3 and End (CR LF lines)"]
-    problems = ["KORVEL.LSM has no %s" % field for field in LSM_FIELDS if not fields.get(field)]
-    if fields.get("Version") != version:
-        problems.append("KORVEL.LSM gives version %r, the build %r"
-                        % (fields.get("Version"), version))
+    rules = {field: rule for field, _, rule in LSM_RULES}
+    problems = ["the LSM rule for %s takes %r for %s" % (field, value, "bad" if ok else "good")
+                for field, value, ok in LSM_RULE_CASES
+                if bool(rules[field](value, dict(context, Description=""))) != ok]
+    names = [field for field, _, _ in LSM_RULES]
+    if list(fields) != names:
+        problems.append("KORVEL.LSM has the fields %s, not %s" % (list(fields), names))
+    context = dict(context, Description=fields.get("Description", ""))
+    for field, meaning, rule in LSM_RULES:
+        value = fields.get(field, "")
+        if not rule(value, context):
+            problems.append("KORVEL.LSM's %s is %r, not %s" % (field, value, meaning))
     if not re.fullmatch(r"\d{4}-\d\d-\d\d", fields.get("Entered-date", "")):
-        problems.append("Entered-date %r is no YYYY-MM-DD" % fields.get("Entered-date"))
         return problems
     # Every entry carries the release date, so the same tree makes the same zip.
     day = tuple(int(p) for p in fields["Entered-date"].split("-"))
@@ -152,9 +193,12 @@ def lsm_problems(data, version, stamps):
     return problems
 
 
-def layout_problems(archive, source, version):
+def layout_problems(archive, zip_name, source, version):
     names = archive.namelist()
     problems = dos_path_problems(names)
+    stem, dot, suffix = zip_name.partition(".")
+    if not PACKAGE_NAME.fullmatch(stem) or suffix != "ZIP":
+        problems.append("the zip is %s, not a FreeDOS package name with .ZIP" % zip_name)
     for entry in PACKAGE_ENTRIES:
         if entry not in names:
             problems.append("the zip has no %s" % entry)
@@ -174,12 +218,13 @@ def layout_problems(archive, source, version):
         if archive.read("DOC/KORVEL/LICENSE.TXT") != want:
             problems.append("DOC/KORVEL/LICENSE.TXT is not LICENSE with CR LF line ends")
     if "APPINFO/KORVEL.LSM" in names:
-        problems += lsm_problems(archive.read("APPINFO/KORVEL.LSM"), version, stamps)
+        context = {"name": stem, "version": version, "licence": licence(source)}
+        problems += lsm_problems(archive.read("APPINFO/KORVEL.LSM"), context, stamps)
     return problems
 
 
 def banner_version(output):
-    """1.2 of "KORVEL  1.2 (c) ..."."""
+    """1.3 of "KORVEL  1.3 (c) ..."."""
     m = re.match(rb"KORVEL +(\S+) ", output or b"")
     return m.group(1).decode() if m else None
 
@@ -187,9 +232,11 @@ def banner_version(output):
 def session(archive, version, host):
     """A DOSBox start whose drive C: holds the unpacked zip and nothing of the tests'
     own KORVEL.COM. `host`: the build's korvel, whose usage text for the name DOS
-    gives (the path the program was started by) the help must show, in DOS lines."""
-    usage = dosrun.usage_text(host, "C:\\BIN\\KORVEL.COM").replace(b"\n", b"\r\n")
-    help_text = usage + b"Details: KORVEL.TXT\r\n"
+    gives (the path the program was started by) and option lines the help must
+    show, in DOS lines, with the manual where the package puts it."""
+    usage = dosrun.usage_text(host, "C:\\BIN\\KORVEL.COM")
+    help_text = (usage + dosrun.option_help(host)).replace(b"\n", b"\r\n") + \
+        b"Manual: DOC\\KORVEL\\KORVEL.TXT\r\n"
     s = dosrun.Session("the unpacked DOS package", NOON)
     for info in archive.infolist():
         if not info.is_dir():
@@ -222,7 +269,8 @@ def main():
         return 1
 
     with zipfile.ZipFile(args.zip) as archive:
-        problems = layout_problems(archive, args.source, args.version)
+        problems = layout_problems(archive, os.path.basename(args.zip), args.source,
+                                   args.version)
         for p in problems:
             print("FAIL " + p)
         ok = dosrun.run_sessions([session(archive, args.version, args.korvel_host)], 1)

@@ -2,14 +2,17 @@
 """The Linux install as a user makes it: `cmake --install BUILD --prefix DIR`
 into a fresh prefix, then the installed korvel is run and the installed man
 page rendered with every warning an error; and the Debian package that CPack
-makes holds the same files.
+makes holds the same files and passes `lintian --pedantic -I` without an error
+or a warning.
 
-    install_test.py --build BUILD --source SOURCE --version 1.2
+    install_test.py --build BUILD --source SOURCE --version 1.3
 """
 
 import argparse
 import datetime
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -18,18 +21,25 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from host_runs import faked_clock_env, usage_text  # noqa: E402
+from host_runs import faked_clock_env, option_help, usage_text  # noqa: E402
 
-BANNER = b"KORVEL  1.2 (c) KORVEL developers\n"
+BANNER = b"KORVEL  1.3 (c) KORVEL developers\n"
 
-# The installed files and the source each is a copy of.
+MAN_PAGE = "share/man/man1/korvel.1.gz"
+CHANGELOG = "share/doc/korvel/changelog.gz"
+COPYRIGHT = "share/doc/korvel/copyright"
+# The installed files and the source each is a copy of (compressed where the
+# name ends in .gz); the changelog and the copyright file are made from theirs.
 INSTALLED = {
     "bin/korvel": None,
-    "share/man/man1/korvel.1": "doc/korvel.1",
+    MAN_PAGE: "doc/korvel.1",
     "share/doc/korvel/README.md": "README.md",
-    "share/doc/korvel/LICENSE": "LICENSE",
     "share/doc/korvel/KORVEL.TXT": "doc/KORVEL.TXT",
+    CHANGELOG: None,
+    COPYRIGHT: None,
 }
+# The licence is in the copyright file, not beside it.
+NOT_INSTALLED = ("share/doc/korvel/LICENSE",)
 
 TODAY = datetime.date(2026, 12, 22)
 
@@ -46,19 +56,74 @@ def run_installed(bin_dir, args, cwd):
     return subprocess.run(["korvel"] + args, capture_output=True, cwd=cwd, env=env, timeout=60)
 
 
-def check_installed_tree(prefix, source, problems):
+def installed_text(path):
+    """The file's bytes, uncompressed when its name ends in .gz."""
+    return gzip.decompress(read(path)) if path.endswith(".gz") else read(path)
+
+
+def check_installed_tree(prefix, source, version, problems):
     for name, origin in INSTALLED.items():
         path = os.path.join(prefix, name)
         if not os.path.isfile(path):
             problems.append("%s was not installed" % name)
-        elif origin and read(path) != read(os.path.join(source, origin)):
+        elif origin and installed_text(path) != read(os.path.join(source, origin)):
             problems.append("%s differs from %s" % (name, origin))
+    for name in NOT_INSTALLED:
+        if os.path.exists(os.path.join(prefix, name)):
+            problems.append("%s was installed" % name)
+    if os.path.isfile(os.path.join(prefix, CHANGELOG)):
+        check_changelog(installed_text(os.path.join(prefix, CHANGELOG)).decode(), source,
+                        version, problems)
+    if os.path.isfile(os.path.join(prefix, COPYRIGHT)):
+        check_copyright(read(os.path.join(prefix, COPYRIGHT)).decode(), source, problems)
+
+
+def check_changelog(text, source, version, problems):
+    """Debian's form, newest first, one entry for each release that CHANGELOG.md
+    names, the first of them this version."""
+    with open(os.path.join(source, "CHANGELOG.md")) as f:
+        releases = re.findall(r"^## (\S+) \((\d{4}-\d\d-\d\d)\)$", f.read(), re.M)
+    entries = re.findall(r"^korvel \((\S+)\) unstable; urgency=medium$", text, re.M)
+    trailers = re.findall(r"^ -- [^<>]+ <[^@<>]+@[^<>]+>  (\w{3}), (\d+) (\w{3}) (\d{4}) "
+                          r"00:00:00 \+0000$", text, re.M)
+    if not releases or entries != [v for v, _ in releases] or len(trailers) != len(entries):
+        problems.append("changelog.gz: entries %s with %d trailers, CHANGELOG.md's releases %s"
+                        % (entries, len(trailers), releases))
+        return
+    if entries[0] != version:
+        problems.append("changelog.gz begins with %s, not the build's %s" % (entries[0], version))
+    for (_, iso), trailer in zip(releases, trailers):
+        date = datetime.date.fromisoformat(iso)
+        want = (date.strftime("%a"), str(date.day), date.strftime("%b"), str(date.year))
+        if trailer != want:
+            problems.append("changelog.gz dates %s as %s" % (iso, " ".join(trailer)))
+    bad = [line for line in text.splitlines() if line and not line.startswith(("korvel (", "  "))
+           and not line.startswith(" -- ")]
+    if bad:
+        problems.append("changelog.gz: lines outside Debian's form: %s" % bad[:3])
+
+
+def check_copyright(text, source, problems):
+    """The machine-readable form, its licence the terms of LICENSE."""
+    with open(os.path.join(source, "LICENSE")) as f:
+        licence = f.read()
+    title, holder, terms = re.match(r"(\S+)[^\n]*\n+Copyright \(c\) ([^\n]+)\n+(.*\S)",
+                                    licence, re.S).groups()
+    paragraphs = text.split("\n\n")
+    header = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    if not paragraphs[0].startswith(header):
+        problems.append("copyright: its first paragraph names no format: %r" % paragraphs[0])
+    want = "Files: *\nCopyright: %s\nLicense: %s\n" % (holder, title) + "\n".join(
+        " " + (line or ".") for line in terms.split("\n")) + "\n"
+    if paragraphs[1:] != [want]:
+        problems.append("copyright: %r, expected %r" % (paragraphs[1:], want))
 
 
 def check_runs(bin_dir, problems):
     # The usage text as the build's own korvel prints it under the same name.
-    help_text = BANNER + usage_text(os.path.join(bin_dir, "korvel"), "korvel") + \
-        b"Details: man korvel\n"
+    korvel = os.path.join(bin_dir, "korvel")
+    help_text = BANNER + usage_text(korvel, "korvel") + option_help(korvel) + \
+        b"Manual: man korvel\n"
     with tempfile.TemporaryDirectory(prefix="korvel-run-") as work:
         for args, out in ((["--help"], help_text), (["/?"], help_text),
                           (["--version"], BANNER)):
@@ -76,7 +141,9 @@ def check_runs(bin_dir, problems):
 
 
 def check_man_page(page, problems):
-    r = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True, text=True)
+    r = subprocess.run(["groff", "-man", "-ww", "-z"], input=installed_text(page),
+                       capture_output=True)
+    r.stderr = r.stderr.decode()
     if r.returncode != 0 or r.stderr:
         problems.append("groff -man -ww -z %s: status %d\n%s" % (page, r.returncode, r.stderr))
 
@@ -103,8 +170,22 @@ def check_debian_package(build, source, version, problems):
                 problems.append("the package's %s is %r, expected %r" % (field, got, want))
         root = os.path.join(work, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
-        check_installed_tree(os.path.join(root, "usr"), source, problems)
+        check_installed_tree(os.path.join(root, "usr"), source, version, problems)
         check_runs(os.path.join(root, "usr", "bin"), problems)
+        check_lintian(deb, problems)
+
+
+def check_lintian(deb, problems):
+    """Every error and warning of lintian, the informational tags included, fails;
+    what it prints besides its tags (running as root, say) does not."""
+    if shutil.which("lintian") is None:
+        problems.append("no lintian to check the Debian package (scripts/setup.sh installs it)")
+        return
+    r = subprocess.run(["lintian", "--pedantic", "-I", deb], capture_output=True, text=True)
+    tags = [line for line in r.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    if tags or r.returncode != 0:
+        problems.append("lintian --pedantic -I: status %d\n%s%s"
+                        % (r.returncode, r.stdout, r.stderr))
 
 
 def main():
@@ -121,9 +202,9 @@ def main():
         if r.returncode != 0:
             problems.append("cmake --install failed:\n" + r.stdout + r.stderr)
         else:
-            check_installed_tree(prefix, args.source, problems)
+            check_installed_tree(prefix, args.source, args.version, problems)
             check_runs(os.path.join(prefix, "bin"), problems)
-            check_man_page(os.path.join(prefix, "share/man/man1/korvel.1"), problems)
+            check_man_page(os.path.join(prefix, MAN_PAGE), problems)
     check_debian_package(args.build, args.source, args.version, problems)
 
     for p in problems:

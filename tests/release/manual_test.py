@@ -49,7 +49,8 @@ def statuses(source, cxx):
 def usage_keywords(korvel):
     """The short forms the usage text shows: VAR is shown as <variable>."""
     out = subprocess.run([korvel, "--help"], check=True, capture_output=True, text=True).stdout
-    usage = out[out.index("Usage:"):out.index("Details:")]
+    lines = out.split("\n")[1:]  # after the banner
+    usage = "\n".join(l for l in lines if l.startswith(("Usage:", "\t")))
     shown = re.findall(r"\[([A-Z]+)[ \]]", usage)
     positional = re.findall(r"(?<![\[ ]\w)\s<(\w+)>", usage.split("[", 1)[0])
     return shown, positional

@@ -86,3 +86,19 @@ def usage_text(korvel, program):
         raise RuntimeError("%s with no arguments: status %d, %r" %
                            (korvel, result.returncode, result.stderr))
     return result.stderr[at:]
+
+
+def option_help(korvel):
+    """What the built korvel's help shows between its usage text and its manual
+    line: a line for each option, then the ERRORLEVEL rule. Its content is
+    checked against the usage text in tests/cli; the installed korvel and
+    KORVEL.COM must show the same lines."""
+    result = subprocess.run([os.path.abspath(korvel), "--help"], stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=60)
+    lines = result.stdout.split(b"\n")[1:]  # after the banner
+    while lines and (lines[0].startswith(b"Usage: ") or lines[0].startswith(b"\t")):
+        lines.pop(0)
+    end = next((i for i, line in enumerate(lines) if line.startswith(b"Manual: ")), None)
+    if result.returncode != 0 or end is None:
+        raise RuntimeError("%s --help: status %d, %r" % (korvel, result.returncode, result.stdout))
+    return b"".join(line + b"\n" for line in lines[:end])

@@ -51,7 +51,7 @@ HelpRequest platform_help_request(const char *argument) {
     return HELP_NONE;
 }
 
-const char PLATFORM_MANUAL_LINE[] = "Details: the test manual\n";
+const char PLATFORM_MANUAL_LINE[] = "Manual: the test manual\n";
 
 // As on the host: the captured standard error ends and the captured standard
 // output receives what follows (the capture restores both descriptors).

@@ -196,7 +196,7 @@ HelpRequest platform_help_request(const char *argument) {
     return HELP_NONE;
 }
 
-const char PLATFORM_MANUAL_LINE[] = "Details: man korvel\n";
+const char PLATFORM_MANUAL_LINE[] = "Manual: man korvel\n";
 
 // What standard output holds goes out first, so the order stays.
 void platform_errors_to_output() {
