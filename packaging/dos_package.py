@@ -41,7 +41,7 @@ LSM_FIELDS = (
     ("Maintained-by", "{contact}"),
     ("Primary-site", "{site}"),
     ("Original-site", "{site}"),
-    ("Platforms", "DOS (386 or later, DOS 3 or later)"),
+    ("Platforms", "DOS (386 or later, DOS 2 or later)"),
     ("Copying-policy", "MIT"),
 )
 

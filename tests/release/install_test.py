@@ -34,6 +34,8 @@ INSTALLED = {
     "bin/korvel": None,
     MAN_PAGE: "doc/korvel.1",
     "share/doc/korvel/README.md": "README.md",
+    "share/doc/korvel/CONTRIBUTING.md": "CONTRIBUTING.md",
+    "share/doc/korvel/doc/DESIGN.md": "doc/DESIGN.md",
     "share/doc/korvel/KORVEL.TXT": "doc/KORVEL.TXT",
     CHANGELOG: None,
     COPYRIGHT: None,
