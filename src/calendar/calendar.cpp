@@ -70,8 +70,11 @@ char *put_text(char *p, const char *text) {
 // The number 0..99 as two digits; returns the place after them.
 __attribute__((noinline)) char *put_two_digits(char *p, int16_t number) {
     uint8_t n = static_cast<uint8_t>(number); // one byte-wide division gives both
-    p[0] = static_cast<char>('0' + n / 10);
-    p[1] = static_cast<char>('0' + n % 10);
+    // Tens in the low byte, ones in the high one, as the division leaves them,
+    // and both made digits by one addition; the two stores merge into one.
+    uint16_t digits = static_cast<uint16_t>((n / 10 | n % 10 << 8) + ('0' | '0' << 8));
+    p[0] = static_cast<char>(digits);
+    p[1] = static_cast<char>(digits >> 8);
     return p + 2;
 }
 
