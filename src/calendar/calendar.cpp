@@ -48,13 +48,13 @@ static_assert(400 * SHIFTED_LAST / DAYS_PER_400_YEARS < INT16_MAX, "year estimat
 
 // Days before shifted March-based year y: [0, 23936166]. Out of line, as is
 // day_of_week: a copy in each caller costs KORVEL.COM more than the calls.
-__attribute__((noinline)) constexpr int32_t days_before_year(uint16_t y) {
+// y is [0, 65535], taken in a full register, which the way back fills.
+__attribute__((noinline)) constexpr int32_t days_before_year(uint32_t y) {
     // 365*y + y div 4 in one product (1461 = 4 * 365 + 1), below 2^27; and
     // y div 100 - y div 400, which is c - c div 4 for c = y div 100, as
     // (3*c + 3) div 4, so that one division serves both.
-    uint16_t c = y / 100;
-    return static_cast<int32_t>(1461 * static_cast<uint32_t>(y) / 4) -
-           static_cast<uint16_t>(3 * c + 3) / 4;
+    uint16_t c = static_cast<uint16_t>(y) / 100;
+    return static_cast<int32_t>(1461 * y / 4) - static_cast<uint16_t>(3 * c + 3) / 4;
 }
 
 // day_number's largest sum must read back as a positive signed number.
@@ -70,8 +70,11 @@ char *put_text(char *p, const char *text) {
 // The number 0..99 as two digits; returns the place after them.
 __attribute__((noinline)) char *put_two_digits(char *p, int16_t number) {
     uint8_t n = static_cast<uint8_t>(number); // one byte-wide division gives both
-    p[0] = static_cast<char>('0' + n / 10);
-    p[1] = static_cast<char>('0' + n % 10);
+    // Tens in the low byte, ones in the high one, as the division leaves them,
+    // and both made digits by one addition; the two stores merge into one.
+    uint16_t digits = static_cast<uint16_t>((n / 10 | n % 10 << 8) + ('0' | '0' << 8));
+    p[0] = static_cast<char>(digits);
+    p[1] = static_cast<char>(digits >> 8);
     return p + 2;
 }
 
@@ -141,7 +144,7 @@ __attribute__((noinline)) void date_of(DayNumber n, CalendarDate *date) {
     // never below it by more than one, so the search starts a year above
     // the estimate and steps down at most twice: each year's own length,
     // leap day or not, is in days_before_year.
-    int16_t y = static_cast<int16_t>(400 * shifted / DAYS_PER_400_YEARS + 1); // [400, 10400]
+    uint32_t y = static_cast<uint32_t>(400 * shifted / DAYS_PER_400_YEARS + 1); // [400, 10400]
     int32_t r;
     while ((r = shifted - days_before_year(y)) <= 0) // r: day of year y from 1
         --y;

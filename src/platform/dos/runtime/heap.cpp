@@ -34,7 +34,9 @@ void *heap_alloc(size_t size) {
     if (size == 0) return nullptr;
     // Compared before the rounding, so that no sum can wrap.
     uintptr_t room = heap_end - heap_top;
-    uintptr_t needed = ((size + ALIGN_MASK) & ~ALIGN_MASK) + HEADER_SIZE;
+    // The size rounded to whole headers, and the header: one addition, as the
+    // header is a whole header itself.
+    uintptr_t needed = (size + HEADER_SIZE + ALIGN_MASK) & ~ALIGN_MASK;
     if (size < room && needed <= room) {
         uintptr_t *block = reinterpret_cast<uintptr_t *>(heap_top);
         *block = uintptr_t(top_block);

@@ -23,7 +23,8 @@ void put_text_byte(Sink *sink, char c) {
     Stream *stream = stream_of(sink);
     if (c == '\n') put_text_byte(sink, '\r');
     if (stream->count == STREAM_BUFFER_SIZE) stream_flush(stream);
-    stream->buffer[stream->count++] = c;
+    stream->buffer[stream->count] = c;
+    ++stream->count; // after the store: one increment in memory in KORVEL.COM
 }
 
 void put_text(Stream *stream, const char *s) {

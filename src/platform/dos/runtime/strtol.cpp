@@ -32,18 +32,15 @@ int32_t strtol(const char *text, char **end, int base) {
         }
         if (base == 0) base = *s == '0' ? 8 : 10;
         // The magnitude of INT32_MIN or INT32_MAX, exact in uint32_t. Past
-        // it the value stays where it was and only the range error counts.
+        // it the value is the limit, which every further digit passes again.
         const uint32_t limit = 0x7FFFFFFFu + (sign == '-');
-        bool overflow = false;
         for (uint8_t d; (d = digit_value(*s)) < base; stop = ++s) {
-            if (value > (limit - d) / uint32_t(base))
-                overflow = true;
-            else
+            if (value > (limit - d) / uint32_t(base)) {
+                error_number = ERROR_RANGE;
+                value = limit;
+            } else {
                 value = value * uint32_t(base) + d;
-        }
-        if (overflow) {
-            error_number = ERROR_RANGE;
-            value = limit;
+            }
         }
         if (sign == '-') value = 0u - value;
     }
