@@ -16,12 +16,12 @@ korvel_setup
 jobs=$(nproc)
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON \
-    -DKORVEL_DOS=OFF -DKORVEL_BENCH=OFF >/dev/null
+    -DKORVEL_DOS=OFF -DKORVEL_WINDOWS=OFF -DKORVEL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DKORVEL_FUZZ=ON -DKORVEL_TESTS=OFF -DKORVEL_DOS=OFF -DKORVEL_BENCH=OFF >/dev/null
+    -DKORVEL_FUZZ=ON -DKORVEL_TESTS=OFF -DKORVEL_DOS=OFF -DKORVEL_WINDOWS=OFF -DKORVEL_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs"
 ctest --test-dir build-fuzz --output-on-failure -L fuzz
 
