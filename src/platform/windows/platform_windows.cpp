@@ -189,11 +189,9 @@ FileDateResult platform_file_date(const char *path, uint16_t *packed_date) {
     free(wide_path);
     if (file == INVALID_HANDLE_VALUE) return FILE_DATE_CANNOT_OPEN;
     BY_HANDLE_FILE_INFORMATION information;
-    bool stamped =
-        GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information);
+    bool stamped = GetFileInformationByHandle(file, &information);
     CloseHandle(file);
     if (!stamped) return FILE_DATE_NO_STAMP;
-    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FILE_DATE_CANNOT_OPEN;
     // The local date of that day, by the zone's rule for it, not today's.
     SYSTEMTIME universal, local;
     if (!FileTimeToSystemTime(&information.ftLastWriteTime, &universal) ||
