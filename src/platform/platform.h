@@ -39,9 +39,10 @@ constexpr int16_t KEY_EXTENDED = -2;     // a function or cursor key, wholly con
 int16_t platform_read_key();
 
 // Around the reading of a typed line (the date entry). A stop typed meanwhile
-// (Ctrl-C) ends the run with STATUS_STOPPED through platform_exit: on Linux
-// and Windows the read returns at once and platform_end_line_input ends the
-// run; under DOS, KORVEL.COM's own Ctrl-C handler ends it inside the read.
+// (Ctrl-C) ends the run with STATUS_STOPPED: on Linux the read returns at
+// once and platform_end_line_input ends the run through platform_exit; under
+// DOS, KORVEL.COM's own Ctrl-C handler ends it inside the read; on Windows
+// the console's handler ends it when the read has not returned a moment later.
 void platform_begin_line_input();
 void platform_end_line_input();
 

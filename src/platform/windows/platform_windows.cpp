@@ -84,31 +84,24 @@ bool is_modifier_key(WORD key) {
            key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
 }
 
-// Ctrl-C or Ctrl-Break while a line is typed: the handler runs on a thread
-// of its own, so it only notes the stop and ends the read the main thread
-// waits in (a pipe's read is cancelled; the console's returns on the stop,
-// and an Enter put into its input makes sure of it). platform_end_line_input
-// then ends the run through the normal exit.
+// Ctrl-C or Ctrl-Break while a key or a line is read. The handler runs on a
+// thread of its own: it notes the stop, and while a line is typed gives the
+// read a moment to return (the console's does under Windows, Wine's does
+// not), so that platform_end_line_input ends the run through the normal
+// exit. Else it ends the run itself, with standard output flushed and the
+// console's mode put back: no batch line is written before the dialogue
+// ends, so nothing else is waiting.
+constexpr DWORD STOP_GRACE_MS = 500;
 volatile LONG stop_typed = 0;
-HANDLE reading_thread = nullptr;
+HANDLE line_ended = nullptr; // set once the read of a line has returned
 
 BOOL WINAPI note_stop(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     InterlockedExchange(&stop_typed, 1);
-    if (reading_thread) CancelSynchronousIo(reading_thread);
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode;
-    if (GetConsoleMode(input, &mode)) {
-        INPUT_RECORD enter = {};
-        enter.EventType = KEY_EVENT;
-        enter.Event.KeyEvent.bKeyDown = TRUE;
-        enter.Event.KeyEvent.wRepeatCount = 1;
-        enter.Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
-        enter.Event.KeyEvent.uChar.UnicodeChar = L'\r';
-        DWORD written;
-        WriteConsoleInputW(input, &enter, 1, &written);
-    }
-    return TRUE;
+    if (line_ended && WaitForSingleObject(line_ended, STOP_GRACE_MS) == WAIT_OBJECT_0) return TRUE;
+    restore_console();
+    fflush(stdout);
+    ExitProcess(STATUS_STOPPED);
 }
 
 // Like DOS function 07h from the console: no echo, no line editing, Ctrl-C
@@ -116,7 +109,7 @@ BOOL WINAPI note_stop(DWORD event) {
 int16_t read_console_key(HANDLE input, DWORD mode) {
     saved_input_mode = mode;
     input_mode_changed = SetConsoleMode(input, 0) != 0;
-    // Ctrl-Break still signals in this mode; noted, its Enter stops the run.
+    // Ctrl-Break still signals in this mode.
     SetConsoleCtrlHandler(note_stop, TRUE);
     int16_t key = KEY_END_OF_INPUT;
     for (;;) {
@@ -213,21 +206,15 @@ int16_t platform_read_key() {
 
 void platform_begin_line_input() {
     InterlockedExchange(&stop_typed, 0);
-    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
-                         &reading_thread, 0, FALSE, DUPLICATE_SAME_ACCESS))
-        reading_thread = nullptr;
+    if (!line_ended) line_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (line_ended) ResetEvent(line_ended);
     SetConsoleCtrlHandler(note_stop, TRUE);
 }
 
 void platform_end_line_input() {
+    if (line_ended) SetEvent(line_ended);
     SetConsoleCtrlHandler(note_stop, FALSE);
-    if (reading_thread) CloseHandle(reading_thread);
-    reading_thread = nullptr;
-    if (!stop_typed) return;
-    // The Enter the handler put in, if the read ended without it, is not
-    // left for cmd.exe.
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
-    platform_exit(STATUS_STOPPED);
+    if (stop_typed) platform_exit(STATUS_STOPPED);
 }
 
 void platform_clear_screen() {
