@@ -140,7 +140,8 @@ def accepted_after_typed_date(term, folder):
           "the y was echoed or not taken at once", lines)
 
     term.keys("n")
-    lines = term.wait_for("Please enter the date")
+    # Its last line: Wine's console draws the text on the terminal piece by piece.
+    lines = term.wait_for("example: 12/31/1988")
     check(lines[0] == "Please enter the date for which you wish to use data",
           "the date entry is not at the top of a cleared screen", lines)
     check(not any("KORVEL  1.2" in l or "will be set for" in l or "faketime" in l for l in lines),
