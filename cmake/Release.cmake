@@ -1,6 +1,7 @@
 # What a user installs: on Linux, `cmake --install` puts korvel, its man page
 # and the documents under a prefix (and CPack makes a Debian package of the
-# same); for DOS, the target dos_package makes the FreeDOS-layout zip.
+# same); for DOS, the target dos_package makes the FreeDOS-layout zip, and
+# for Windows windows_package the zip of KORVEL.EXE and its documents.
 include(GNUInstallDirs)
 
 # The day this version was released: the LSM entry and the zip's file dates.
@@ -102,4 +103,18 @@ if(TARGET korvel_com AND Python3_FOUND)
     COMMENT "DOS package: KORVEL.ZIP ${PROJECT_VERSION}"
     VERBATIM)
   add_dependencies(dos_package korvel_com)
+endif()
+
+if(TARGET korvel_exe)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(KORVEL_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/korvel-${PROJECT_VERSION}-windows.zip)
+  add_custom_target(
+    windows_package
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/windows_package.py
+            --korvel ${CMAKE_BINARY_DIR}/KORVEL.EXE --source ${PROJECT_SOURCE_DIR}
+            --date ${KORVEL_RELEASE_DATE} ${KORVEL_WINDOWS_PACKAGE}
+    BYPRODUCTS ${KORVEL_WINDOWS_PACKAGE}
+    COMMENT "Windows package: korvel-${PROJECT_VERSION}-windows.zip"
+    VERBATIM)
+  add_dependencies(windows_package korvel_exe)
 endif()

@@ -127,6 +127,22 @@ def read(path):
         return f.read()
 
 
+def release_stamp(date):
+    """The zip entries' date and time: noon of the release day, YYYY-MM-DD."""
+    year, month, day = (int(part) for part in date.split("-"))
+    return (year, month, day, 12, 0, 0)
+
+
+def write_zip(output, entries, stamp, executables=()):
+    """The entries (name, bytes), all of the stamp, into the zip; a run that
+    fails leaves no partial zip under the output's name."""
+    partial = output + ".part"
+    with zipfile.ZipFile(partial, "w") as archive:
+        for name, data in entries:
+            archive.writestr(entry(name, stamp, name in executables), data)
+    os.replace(partial, output)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -139,9 +155,7 @@ def main():
     parser.add_argument("output")
     args = parser.parse_args()
 
-    year, month, day = (int(part) for part in args.date.split("-"))
-    stamp = (year, month, day, 12, 0, 0)
-
+    stamp = release_stamp(args.date)
     entries = [
         ("APPINFO/KORVEL.LSM", lsm(version=args.version, date=args.date, contact=args.contact,
                                     site=args.site)),
@@ -151,11 +165,7 @@ def main():
         ("SOURCE/KORVEL/SOURCES.ZIP", sources_zip(args.source, stamp)),
     ]
 
-    partial = args.output + ".part"
-    with zipfile.ZipFile(partial, "w") as archive:
-        for name, data in entries:
-            archive.writestr(entry(name, stamp), data)
-    os.replace(partial, args.output)
+    write_zip(args.output, entries, stamp)
     return 0
 
 

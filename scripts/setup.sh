@@ -9,6 +9,9 @@
 # |----------------------------|--------------------------------------------------------|
 # | cmake ninja-build          | the build                                              |
 # | g++ binutils               | korvel, and KORVEL.COM (g++ -m16, GNU ld)              |
+# | g++-mingw-w64-x86-64       | KORVEL.EXE, the Windows program (the cross compiler)   |
+# | wine64 wine                | KORVEL.EXE's tests under Wine's cmd.exe (wine64 runs   |
+# |                            | it, wine gives the wine and wineserver commands)       |
 # | clang libclang-rt-dev      | the fuzz build: libFuzzer and the sanitizers' runtime  |
 # | libgtest-dev libgmock-dev  | the unit tests                                         |
 # | libbenchmark-dev           | bench/                                                 |
@@ -26,9 +29,9 @@
 # |                            | dpkg-shlibdeps computes the package's dependencies     |
 # | lintian                    | the release test checks the Debian package by Debian's |
 # |                            | rules                                                  |
-KORVEL_PACKAGES="cmake ninja-build g++ binutils clang libclang-rt-dev libgtest-dev libgmock-dev
-  libbenchmark-dev zlib1g-dev libfaketime dosbox nasm tmux python3 util-linux clang-format
-  groff-base mandoc file dpkg-dev lintian"
+KORVEL_PACKAGES="cmake ninja-build g++ binutils g++-mingw-w64-x86-64 wine64 wine clang
+  libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libfaketime dosbox nasm
+  tmux python3 util-linux clang-format groff-base mandoc file dpkg-dev lintian"
 
 korvel_setup() {
     local missing=()

@@ -99,13 +99,13 @@ PY
 step "Installing the tools (apt-get)" korvel_setup
 
 step "Configuring build-asan" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DKORVEL_SANITIZE=ON -DKORVEL_DOS=OFF -DKORVEL_TESTS=ON -DKORVEL_BENCH=OFF
+    -DKORVEL_SANITIZE=ON -DKORVEL_DOS=OFF -DKORVEL_WINDOWS=OFF -DKORVEL_TESTS=ON -DKORVEL_BENCH=OFF
 step "Building build-asan" cmake --build build-asan -j "$jobs"
 tests "Unit tests under ASan+UBSan (build-asan)" build-asan -L unit
 
 step "Configuring build-fuzz (clang)" cmake -S . -B build-fuzz -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKORVEL_FUZZ=ON \
-    -DKORVEL_TESTS=OFF -DKORVEL_DOS=OFF -DKORVEL_BENCH=OFF
+    -DKORVEL_TESTS=OFF -DKORVEL_DOS=OFF -DKORVEL_WINDOWS=OFF -DKORVEL_BENCH=OFF
 step "Building build-fuzz" cmake --build build-fuzz -j "$jobs"
 tests "Fuzzing the environment writers (build-fuzz)" build-fuzz -L fuzz
 

@@ -113,8 +113,7 @@ void check_envtype() {
         platform_exit(STATUS_BAD_ENVTYPE);
     }
     if (options.envtype != ENV_BATCH && !platform_dos_memory())
-        fatal_exit("ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n",
-                   STATUS_NO_DOS_MEMORY);
+        fatal_exit(PLATFORM_NO_DOS_MEMORY, STATUS_NO_DOS_MEMORY);
 }
 
 // The index of the first weekday whose first three letters the text begins

@@ -1,5 +1,6 @@
 // The narrow seam between the program and the system it runs on. Realised
-// for Linux in platform/host and for MS-DOS in platform/dos; everything else
+// for Linux in platform/host, for MS-DOS in platform/dos and for Windows in
+// platform/windows; everything else
 // in the program reaches the system only through these calls (and the C
 // library's streams, heap and conversions).
 #pragma once
@@ -14,7 +15,8 @@ struct SystemDate {
     int16_t day;   // 1..31
 };
 
-// Today's date from the system clock (DOS function 2Ah; local date on Linux).
+// Today's date from the system clock (DOS function 2Ah; local date on Linux
+// and Windows).
 SystemDate platform_today();
 
 enum FileDateResult : int16_t {
@@ -24,7 +26,8 @@ enum FileDateResult : int16_t {
 };
 
 // The DOS packed date of the file's last write: bits 0-4 day, 5-8 month,
-// 9-15 year - 1980. On Linux made from the last-write time as a local date.
+// 9-15 year - 1980. On Linux and Windows made from the last-write time as a
+// local date.
 FileDateResult platform_file_date(const char *path, uint16_t *packed_date);
 
 // Keys as the dialogue sees them.
@@ -36,9 +39,10 @@ constexpr int16_t KEY_EXTENDED = -2;     // a function or cursor key, wholly con
 int16_t platform_read_key();
 
 // Around the reading of a typed line (the date entry). A stop typed meanwhile
-// (Ctrl-C) ends the run with STATUS_STOPPED through platform_exit: on Linux
-// the read returns at once and platform_end_line_input ends the run; under
-// DOS, KORVEL.COM's own Ctrl-C handler ends it inside the read.
+// (Ctrl-C) ends the run with STATUS_STOPPED: on Linux the read returns at
+// once and platform_end_line_input ends the run through platform_exit; under
+// DOS, KORVEL.COM's own Ctrl-C handler ends it inside the read; on Windows
+// the console's handler ends it when the read has not returned a moment later.
 void platform_begin_line_input();
 void platform_end_line_input();
 
@@ -53,7 +57,7 @@ enum HelpRequest : int16_t {
 };
 
 // The system's own help forms, beyond the "/?" and "-?" of every build:
-// Linux's --help and --version; none under DOS.
+// Linux's --help and --version; none under DOS or Windows.
 HelpRequest platform_help_request(const char *argument);
 
 // The help text's last line: where the manual lies as this system's package
@@ -70,11 +74,16 @@ void platform_errors_to_output();
 
 // What a text stream is given after a line so that the file holds a DOS line
 // end (CR LF), as a batch file must: a DOS text stream turns "\n" into CR LF
-// itself, a Linux stream writes every byte as it is.
+// itself, as a Windows one does; a Linux stream writes every byte as it is.
 extern const char PLATFORM_LINE_END[];
 
-// The system's DOS memory, or null where there is none (the Linux build).
+// The system's DOS memory, or null where there is none (the Linux and
+// Windows builds).
 const DosMemory *platform_dos_memory();
+
+// Why ENVtype 1 and 2 end the run where there is no DOS memory, in the
+// system's own words, with its line end: "ENVtype 1 and 2 need ...\n".
+extern const char PLATFORM_NO_DOS_MEMORY[];
 
 // Writes the message to standard error unchanged (no line end added) and ends
 // the process with the status.

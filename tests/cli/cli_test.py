@@ -1,13 +1,16 @@
-"""Runs the built korvel as a user would: in an empty folder, under a faked
-clock (libfaketime), with given standard input, and checks the exit status,
-both output streams and the batch files left in the folder.
+"""Runs the built korvel, or KORVEL.EXE under Wine, as a user would: in an
+empty folder, under a faked clock (libfaketime), with given standard input,
+and checks the exit status, both output streams and the batch files left in
+the folder. One table for both programs; a row says what differs on Windows.
 
-    cli_test.py KORVEL GROUP      GROUP: run, dialogue or all
+    cli_test.py KORVEL GROUP                                   GROUP: run, dialogue or all
+    cli_test.py KORVEL.EXE GROUP --wine PREFIX --usage-from KORVEL
 
 Every expected date comes from Python's datetime, not from the program's
 calendar. A failing case prints its row.
 """
 
+import argparse
 import dataclasses
 import datetime
 import os
@@ -20,10 +23,10 @@ import tempfile
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from host_runs import faked_clock_env, option_help, usage_text  # noqa: E402
+from wine_runs import start_server, stop_server, wine_env, windows_path  # noqa: E402
 
 BANNER = b"KORVEL  1.3 (c) KORVEL developers\n"
 WEEKDAYS = ["SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"]
-NO_DOS_MEMORY = b"ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n"
 BAD_DOW = b"DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT"
 BAD_ENVTYPE = b"ENVtype must be 1,2, or 3"
 UNTOUCHED = b"old\r\n"  # what a batch file held before a run that must not touch it
@@ -57,6 +60,34 @@ def set_lines(*pairs):
 
 
 @dataclasses.dataclass
+class Program:
+    """A build under test and what its system changes in the expectations."""
+    path: str
+    name: str  # its argv[0], which the diagnostics and the usage text show
+    usage: bytes = b""  # the usage text for that name, which follows every argument error
+    wine_prefix: str = None  # KORVEL.EXE runs under Wine in this prefix
+    server_day: str = None  # the faked day of the prefix's running wineserver
+
+    @property
+    def windows(self):
+        return self.wine_prefix is not None
+
+    @property
+    def manual_line(self):
+        return b"Manual: KORVEL.TXT\n" if self.windows else b"Manual: man korvel\n"
+
+    @property
+    def no_dos_memory(self):
+        if self.windows:
+            return (b"ENVtype 1 and 2 need MS-DOS memory, which cmd.exe has not; "
+                    b"use ENVtype 3 on Windows\n")
+        return b"ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n"
+
+    def diagnostic(self, text):
+        return self.name.encode() + b": " + text
+
+
+@dataclasses.dataclass
 class Case:
     name: str
     today: str  # YYYY-MM-DD, the faked local date (noon)
@@ -78,6 +109,8 @@ class Case:
     # stdout need only begin with the banner and out (a help text whose lines
     # other tests hold)
     out_begins: bool = False
+    # on Windows: the fields that differ there, or why the row cannot apply
+    windows: object = None
 
 
 # How a read-only run drops root. The faked clock is handed on by env, so that
@@ -86,7 +119,15 @@ class Case:
 AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env"]
 
 
-def run_case(korvel, case):
+def windows_case(case):
+    """The row as KORVEL.EXE must pass it: its own fields, and the text streams'
+    line ends as CR LF, the banner's too."""
+    case = dataclasses.replace(case, **(case.windows or {}))
+    return dataclasses.replace(case, out=(BANNER + case.out).replace(b"\n", b"\r\n"),
+                               err=case.err.replace(b"\n", b"\r\n"))
+
+
+def run_case(program, case):
     with tempfile.TemporaryDirectory(prefix="korvel-cli-") as folder, \
             tempfile.TemporaryDirectory(prefix="korvel-bin-") as bin_folder:
         for name, stamp in case.setup.items():
@@ -102,6 +143,7 @@ def run_case(korvel, case):
                 open(path, "wb").close()
                 subprocess.run(["touch", "-d", stamp, path], check=True,
                                env={"PATH": os.environ["PATH"], "TZ": TZ})
+        korvel = program.path
         korvel_folder = os.path.dirname(korvel)
         as_nobody = case.read_only and os.geteuid() == 0
         if case.read_only:
@@ -116,7 +158,15 @@ def run_case(korvel, case):
         # touch set them.
         env = {"PATH": korvel_folder + os.pathsep + os.environ["PATH"], "TZ": TZ}
         noon = datetime.datetime.combine(day(case.today), datetime.time(12))
-        if as_nobody:
+        if program.windows:
+            env = faked_clock_env(noon, wine_env(program.wine_prefix, env), fake_stat=False)
+            if case.today != program.server_day:
+                # One wineserver per faked day: the rows of a day run together.
+                stop_server(program.wine_prefix)
+                start_server(env)
+                program.server_day = case.today
+            command = ["wine", korvel]
+        elif as_nobody:
             clock = faked_clock_env(noon, {}, fake_stat=False)
             command = AS_NOBODY + ["%s=%s" % item for item in clock.items()] + ["korvel"]
         else:
@@ -128,9 +178,10 @@ def run_case(korvel, case):
         problems = []
         if result.returncode != case.status:
             problems.append("status %d, expected %d" % (result.returncode, case.status))
-        shown = result.stdout[:len(BANNER + case.out)] if case.out_begins else result.stdout
-        if shown != BANNER + case.out:
-            problems.append("stdout %r\n   expected %r" % (result.stdout, BANNER + case.out))
+        out = case.out if program.windows else BANNER + case.out
+        shown = result.stdout[:len(out)] if case.out_begins else result.stdout
+        if shown != out:
+            problems.append("stdout %r\n   expected %r" % (result.stdout, out))
         if result.stderr != case.err:
             problems.append("stderr %r\n   expected %r" % (result.stderr, case.err))
         for name, expected in case.files.items():
@@ -183,10 +234,10 @@ def option_help_problems(usage, lines):
     return found + problems_of(usage, lines)
 
 
-def run_cases(usage, help_lines):
-    """usage: the program's usage text for the name korvel, which follows every
-    argument error; help_lines: what the help shows after it, before the manual
+def run_cases(program, help_lines):
+    """help_lines: what the help shows after the usage text, before the manual
     line."""
+    usage = program.usage
     cases = []
 
     # the worked example
@@ -255,38 +306,40 @@ def run_cases(usage, help_lines):
                       out=b"Error opening file: sub\n", files={"today.bat": b""}, setup={"sub": ""}))
 
     # help: a first argument that is exactly one of the forms; all on
-    # standard output, status 0, nothing made
-    help_text = usage + help_lines + b"Manual: man korvel\n"
+    # standard output, status 0, nothing made. Windows has only /? and -?, as
+    # DOS: there the Linux forms are names, for ENVtype 1.
+    help_text = usage + help_lines + program.manual_line
+    a_name = {"status": 3, "out": b"", "err": program.no_dos_memory}
     for args in [["--help"], ["/?"], ["-?"], ["-?", "today", "ENV", "3"]]:
         cases.append(Case("help %s" % " ".join(args), "1991-06-05", args, 0, out=help_text,
-                          only=[]))
-    cases.append(Case("version", "1991-06-05", ["--version"], 0, only=[]))
+                          only=[], windows=a_name if args[0] == "--help" else None))
+    cases.append(Case("version", "1991-06-05", ["--version"], 0, only=[], windows=a_name))
     # a longer form, or any other name that begins with '-', is a mistyped option
     for args in (["--help-me", "ENV", "3"], ["-h"], ["-h", "ENV", "3"], ["VAR=-x", "ENV", "3"]):
         text = args[0].partition("=")[2] or args[0]
         cases.append(Case("a '-' name: %s" % " ".join(args), "1991-06-05", args, 20,
-                          err=b"korvel: invalid variable name '" + text.encode() +
-                          b"'\nkorvel: VARiable required\n" + usage, only=[]))
+                          err=program.diagnostic(b"invalid variable name '" + text.encode() + b"'\n")
+                          + program.diagnostic(b"VARiable required\n") + usage, only=[]))
     cases.append(Case("a '-' after the first byte", "1991-06-05", ["to-day", "ENV", "3"], 0,
                       files={"to-day.bat": set_lines(("TO-DAY", "0605"))}, only=["to-day.bat"]))
     cases.append(Case("help not first", "1991-06-05", ["today", "--help"], 20,
-                      err=b"korvel: too many arguments\n" + usage, only=[]))
+                      err=program.diagnostic(b"too many arguments\n") + usage, only=[]))
 
     # argument errors: usage, status 20, nothing made
     for name, args, err in [
-        ("no arguments", [], b"korvel: VARiable required\n"),
-        ("bad integer", ["today", "DIF", "abc"],
-         b"korvel: invalid integer argument 'abc' for DIFference\n"),
-        ("missing value", ["today", "ENV"], b"korvel: missing argument for ENVtype\n"),
-        ("bad Boolean", ["today", "Y=of"], b"korvel: invalid Boolean argument 'of' for Yflag\n"),
-        ("two names", ["today", "ARGS", "x"], b"korvel: too many arguments\n"),
+        ("no arguments", [], b"VARiable required\n"),
+        ("bad integer", ["today", "DIF", "abc"], b"invalid integer argument 'abc' for DIFference\n"),
+        ("missing value", ["today", "ENV"], b"missing argument for ENVtype\n"),
+        ("bad Boolean", ["today", "Y=of"], b"invalid Boolean argument 'of' for Yflag\n"),
+        ("two names", ["today", "ARGS", "x"], b"too many arguments\n"),
     ]:
-        cases.append(Case(name, "1991-06-05", args, 20, err=err + usage, only=[]))
+        cases.append(Case(name, "1991-06-05", args, 20, err=program.diagnostic(err) + usage,
+                          only=[]))
     for text in ["", "a\\b", "../x", "/tmp/x", "c:x", "a=b", "a b", "a\tb", "a\x01", "a\x7f", "a<b",
                  "a>b", "a|b", "%PATH%", 'a"b', "a*", "a?", "n" * 65]:
         cases.append(Case("invalid name %r" % text, "1991-06-05", [text, "ENV", "3"], 20,
-                          err=b"korvel: invalid variable name '" + text.encode() +
-                          b"'\nkorvel: VARiable required\n" + usage, only=[]))
+                          err=program.diagnostic(b"invalid variable name '" + text.encode() + b"'\n")
+                          + program.diagnostic(b"VARiable required\n") + usage, only=[]))
     cases.append(Case("64 characters", "1991-06-05", ["n" * 64, "ENV", "3"], 0,
                       files={"n" * 64 + ".bat": set_lines(("N" * 64, "0605"))}))
 
@@ -297,7 +350,7 @@ def run_cases(usage, help_lines):
                           setup={"today.bat": "old"}, only=["today.bat"]))
     for args in [["today"], ["today", "ENV", "1"], ["today", "ENV", "2", "DOW", "x"]]:
         cases.append(Case("no DOS memory: %s" % " ".join(args), "1991-06-05", args, 3,
-                          err=NO_DOS_MEMORY, files={"today.bat": UNTOUCHED},
+                          err=program.no_dos_memory, files={"today.bat": UNTOUCHED},
                           setup={"today.bat": "old"}, only=["today.bat"]))
 
     # a bad DOW leaves an empty batch file
@@ -312,9 +365,12 @@ def run_cases(usage, help_lines):
     cases.append(Case("link into no folder", "1991-06-05", ["today", "ENV", "3"], 16, err=cannot,
                       setup={"today.bat": "->no/such/folder/x"}))
     cases.append(Case("full device", "1991-06-05", ["today", "ENV", "3", "SVAR", "1"], 16,
-                      err=cannot, setup={"today.bat": "->/dev/full"}))
+                      err=cannot, setup={"today.bat": "->/dev/full"},
+                      windows="Windows has no /dev/full, and Wine reports writes to it as done"))
     cases.append(Case("read-only folder", "1991-06-05", ["today", "ENV", "3"], 16, err=cannot,
-                      only=[], read_only=True))
+                      only=[], read_only=True,
+                      windows="a Windows folder has no such right, and Wine runs no prefix of "
+                      "another user"))
     return cases
 
 
@@ -394,26 +450,51 @@ def dialogue_cases():
 
 
 def main():
-    korvel, group = os.path.abspath(sys.argv[1]), sys.argv[2]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("group", choices=["run", "dialogue", "all"])
+    parser.add_argument("--wine", metavar="PREFIX", help="run the program, KORVEL.EXE, under Wine")
+    parser.add_argument("--usage-from", metavar="KORVEL",
+                        help="the korvel whose usage text KORVEL.EXE must show")
+    options = parser.parse_args()
+    path = os.path.abspath(options.program)
+    if options.wine:
+        program = Program(path, windows_path(path), wine_prefix=options.wine)
+        usage_source = os.path.abspath(options.usage_from)
+    else:
+        program = Program(path, "korvel")
+        usage_source = path
+    # The usage text's bytes are the Linux build's for the same name (the
+    # front unit tests fix them).
+    program.usage = usage_text(usage_source, program.name)
     cases = []
     help_problems = []
-    if group in ("run", "all"):
-        usage, help_lines = usage_text(korvel, "korvel"), option_help(korvel)
-        help_problems = option_help_problems(usage, help_lines)
+    if options.group in ("run", "all"):
+        # The help's option lines are the front's own, the same in every build.
+        help_lines = option_help(usage_source)
+        help_problems = option_help_problems(usage_text(usage_source, "korvel"), help_lines)
         for p in help_problems:
             print("FAIL the help's option lines: " + p)
-        cases += run_cases(usage, help_lines)
-    if group in ("dialogue", "all"):
+        cases += run_cases(program, help_lines)
+    if options.group in ("dialogue", "all"):
         cases += dialogue_cases()
+    if program.windows:
+        skipped = [c for c in cases if isinstance(c.windows, str)]
+        for case in skipped:
+            print("not on Windows: %s (%s)" % (case.name, case.windows))
+        cases = sorted((windows_case(c) for c in cases if c not in skipped),
+                       key=lambda c: c.today)
     failed = 0
     for case in cases:
-        problems = run_case(korvel, case)
+        problems = run_case(program, case)
         if problems:
             failed += 1
             print("FAIL %s: on %s, korvel %s, stdin %r, set-up %s" %
                   (case.name, case.today, case.args, case.stdin, case.setup))
             for p in problems:
                 print("   " + p)
+    if program.windows:
+        stop_server(program.wine_prefix)
     print("%d of %d cases passed" % (len(cases) - failed, len(cases)))
     return 1 if failed or help_problems else 0
 

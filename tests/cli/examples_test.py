@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import doc_examples  # noqa: E402
-from cli_test import Case, run_case, set_lines  # noqa: E402
+from cli_test import Case, Program, run_case, set_lines  # noqa: E402
 from host_runs import faked_clock_env, usage_text  # noqa: E402
 
 
@@ -103,7 +103,7 @@ def main():
     failed = 0
     for row in doc_examples.ROWS:
         c = case(row, usage)
-        found = run_case(korvel, c)
+        found = run_case(Program(korvel, "korvel", usage), c)
         if found:
             failed += 1
             print("FAIL %s: korvel %s, stdin %r" % (row.command, c.args, c.stdin))

@@ -1,10 +1,13 @@
 """Drives korvel in a real terminal (a tmux pane running bash): keys pressed
 without Enter are taken at once and not echoed, the screen is cleared around
-the date entry, and the terminal is sane again however the program ends.
+the date entry, and the terminal is sane again however the program ends. The
+same scenarios drive KORVEL.EXE under Wine, whose console is the terminal.
 
     terminal_test.py KORVEL
+    terminal_test.py KORVEL.EXE --wine PREFIX
 """
 
+import argparse
 import datetime
 import os
 import re
@@ -18,12 +21,31 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from host_runs import faked_clock_env, remove_clock_leftovers  # noqa: E402
+from wine_runs import stop_server, wine_env  # noqa: E402
 
 DIALOGUE_SHOWN = "Any other key will cause this program to stop."
 # Put before korvel on the shell's command line, so that korvel alone runs
 # under the faked clock (file times unshifted) and the shell does not.
 FAKED_CLOCK = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in faked_clock_env(
     datetime.datetime(1991, 6, 5, 12), {}, fake_stat=False).items())
+
+
+class Program:
+    """How the pane's shell starts the program: `korvel` on the PATH, or
+    KORVEL.EXE by wine with the prefix's settings on the command line."""
+
+    def __init__(self, path, wine_prefix=None):
+        self.path = path
+        self.wine_prefix = wine_prefix
+        if wine_prefix:
+            settings = wine_env(wine_prefix, {})
+            self.command = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in settings.items())
+            self.command += " wine " + shlex.quote(path)
+        else:
+            self.command = "korvel"
+
+
+PROGRAM = None  # the Program under test, set by main
 
 
 class Terminal:
@@ -94,7 +116,7 @@ def check(condition, message, lines=None):
 
 
 def run_korvel(term, marker, arguments="today C ENV 3 DIF 5"):
-    term.line("clear; %s korvel %s; echo %s=$?" % (FAKED_CLOCK, arguments, marker))
+    term.line("clear; %s %s %s; echo %s=$?" % (FAKED_CLOCK, PROGRAM.command, arguments, marker))
     return term.wait_for(DIALOGUE_SHOWN)
 
 
@@ -118,7 +140,8 @@ def accepted_after_typed_date(term, folder):
           "the y was echoed or not taken at once", lines)
 
     term.keys("n")
-    lines = term.wait_for("Please enter the date")
+    # Its last line: Wine's console draws the text on the terminal piece by piece.
+    lines = term.wait_for("example: 12/31/1988")
     check(lines[0] == "Please enter the date for which you wish to use data",
           "the date entry is not at the top of a cleared screen", lines)
     check(not any("KORVEL  1.3" in l or "will be set for" in l or "faketime" in l for l in lines),
@@ -180,7 +203,7 @@ def ctrl_c_is_a_key(term, folder):
 def ctrl_c_while_the_date_is_typed(term, folder):
     # Without faketime: it waits for the program in the same process group,
     # and the terminal's SIGINT would end it and the shell's command list.
-    term.line("clear; korvel today C ENV 3 DIF 5; echo STATUS6=$?")
+    term.line("clear; %s today C ENV 3 DIF 5; echo STATUS6=$?" % PROGRAM.command)
     term.wait_for(DIALOGUE_SHOWN)
     term.keys("n")
     term.wait_for("Please enter the date")
@@ -188,10 +211,13 @@ def ctrl_c_while_the_date_is_typed(term, folder):
     term.wait_for("2/2", whole_line=True)
     term.keys("C-c")
     # The terminal echoes ^C and no line end: the status follows on that line.
-    lines = term.wait_for("2/2\\^CSTATUS6=[0-9]+", whole_line=True)
-    # 130 would mean the program died of SIGINT instead of ending the run.
-    check(any(l == "2/2^CSTATUS6=5" for l in lines), "Ctrl-C in the date entry did not end with 5",
-          lines)
+    # Under Wine the terminal echoes nothing: Wine's console takes the key.
+    echo = "" if PROGRAM.wine_prefix else "^C"
+    lines = term.wait_for(re.escape("2/2" + echo) + "STATUS6=[0-9]+", whole_line=True)
+    # 130 would mean the program died of SIGINT instead of ending the run; 58
+    # (of 0xC000013A) that Windows ended it, with no handler of its own.
+    check(any(l == "2/2%sSTATUS6=5" % echo for l in lines),
+          "Ctrl-C in the date entry did not end with 5", lines)
     with open(os.path.join(folder, "today.bat"), "rb") as f:
         check(f.read() == b"", "the batch file of a stopped run is not empty")
     term.line("echo AFTER-CTRL-C")
@@ -212,11 +238,25 @@ def killed_while_waiting(term, folder):
 
 
 def main():
-    korvel = os.path.abspath(sys.argv[1])
+    global PROGRAM
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--wine", metavar="PREFIX", help="run the program, KORVEL.EXE, under Wine")
+    options = parser.parse_args()
+    korvel = os.path.abspath(options.program)
+    PROGRAM = Program(korvel, options.wine)
     failed = 0
     scenarios = [accepted_after_typed_date, cursor_key_stops, function_key_stops, ctrl_c_is_a_key,
-                 ctrl_c_while_the_date_is_typed, killed_while_waiting]
+                 ctrl_c_while_the_date_is_typed]
+    if PROGRAM.wine_prefix:
+        print("not on Windows: killed_while_waiting (a Linux signal ends no Windows program "
+              "as it ends korvel)")
+    else:
+        scenarios.append(killed_while_waiting)
     for number, scenario in enumerate(scenarios):
+        if PROGRAM.wine_prefix:
+            # Each scenario's first run starts a wineserver under its own clock.
+            stop_server(PROGRAM.wine_prefix)
         with tempfile.TemporaryDirectory(prefix="korvel-term-") as folder:
             term = Terminal(folder, korvel, number)
             try:
@@ -228,6 +268,8 @@ def main():
                 print("FAIL %s: %s" % (scenario.__name__, e))
             finally:
                 term.close()
+                if PROGRAM.wine_prefix:
+                    stop_server(PROGRAM.wine_prefix)
     print("%d of %d scenarios passed" % (len(scenarios) - failed, len(scenarios)))
     return 1 if failed else 0
 

@@ -148,8 +148,7 @@ void PrintTo(const FailCase &c, std::ostream *os) {
     *os << c.label;
 }
 
-const std::string NO_DOS_MEMORY =
-    "ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n";
+const std::string NO_DOS_MEMORY = "ENVtype 1 and 2 need the test platform's DOS memory\n";
 const std::string BAD_DOW = "DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT";
 const std::string BAD_ENVTYPE = "ENVtype must be 1,2, or 3";
 

@@ -21,6 +21,7 @@ ALLOWED = {
     "front":         {SEAM, "calendar", "parseargs", "envwriter", "dosmem"},  # the run
     "platform":      {SEAM},                         # the seam itself
     "platform/host": {SEAM, "platform/host"},        # Linux beneath the seam
+    "platform/windows": {SEAM, "platform/windows"},  # Windows beneath the seam
     # The DOS side realises DosMemory over the real memory, so it sees its
     # interface; nothing below it sees the DOS side.
     "platform/dos":  {SEAM, "platform/dos", "dosmem"},

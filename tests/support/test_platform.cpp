@@ -71,5 +71,8 @@ const DosMemory *platform_dos_memory() {
     return test_platform().memory;
 }
 
+// A text of its own, so a test sees the platform's.
+const char PLATFORM_NO_DOS_MEMORY[] = "ENVtype 1 and 2 need the test platform's DOS memory\n";
+
 // The tests write through the host's streams, which add no CR.
 const char PLATFORM_LINE_END[] = "\r\n";

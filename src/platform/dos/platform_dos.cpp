@@ -155,3 +155,6 @@ void platform_exit(int16_t status) {
 const DosMemory *platform_dos_memory() {
     return real_dos_memory();
 }
+
+// Never shown: DOS memory is always there (and the linker drops the text).
+const char PLATFORM_NO_DOS_MEMORY[] = "ENVtype 1 and 2 need MS-DOS memory\n";

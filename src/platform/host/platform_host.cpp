@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/dos_date.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
 
@@ -22,10 +23,6 @@ constexpr unsigned char ESCAPE = 0x1B;
 // The bytes of one escape sequence arrive together; a gap this long (in
 // milliseconds) ends it.
 constexpr int SEQUENCE_GAP_MS = 50;
-
-// DOS dates run from 1 January 1980 to 31 December 2107.
-constexpr int DOS_FIRST_YEAR = 1980;
-constexpr int DOS_LAST_YEAR = 2107;
 
 // The terminal's own mode, saved while a key is read in raw mode. Every way
 // out of the process puts it back: the normal return, platform_exit, exit
@@ -117,21 +114,6 @@ int16_t read_terminal_key(const termios &mode) {
     return key;
 }
 
-uint16_t pack_dos_date(int year, int month, int day) {
-    // A time outside the DOS range takes the nearest day the stamp can hold,
-    // so the comparison with any DOS date still comes out right.
-    if (year < DOS_FIRST_YEAR) {
-        year = DOS_FIRST_YEAR;
-        month = 1;
-        day = 1;
-    } else if (year > DOS_LAST_YEAR) {
-        year = DOS_LAST_YEAR;
-        month = 12;
-        day = 31;
-    }
-    return uint16_t((year - DOS_FIRST_YEAR) << 9 | month << 5 | day);
-}
-
 } // namespace
 
 const char PLATFORM_LINE_END[] = "\r\n";
@@ -214,3 +196,6 @@ void platform_exit(int16_t status) {
 const DosMemory *platform_dos_memory() {
     return nullptr;
 }
+
+const char PLATFORM_NO_DOS_MEMORY[] =
+    "ENVtype 1 and 2 need MS-DOS memory; use ENVtype 3 on this system\n";

@@ -1,0 +1,262 @@
+// The platform seam over Windows: the command line as UTF-16, the local
+// clock, file times, device names and the console. The only code of the
+// program that calls Windows.
+#include <errno.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include "platform/dos_date.h"
+#include "platform/exit_status.h"
+#include "platform/letter_case.h"
+#include "platform/platform.h"
+
+// The program's own main (src/front/main.cpp), which the entry below calls
+// with the arguments in UTF-8.
+int main(int argc, char **argv);
+
+namespace {
+
+// The console input's own mode, saved while a key is read with none of its
+// line editing; every way out of the process puts it back.
+DWORD saved_input_mode;
+bool input_mode_changed = false;
+
+void restore_console() {
+    if (!input_mode_changed) return;
+    SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), saved_input_mode);
+    input_mode_changed = false;
+}
+
+// The name in UTF-16 from its UTF-8 bytes, in the heap, or null; the caller
+// frees it.
+wchar_t *wide_text(const char *text) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (length <= 0) return nullptr;
+    wchar_t *wide = static_cast<wchar_t *>(malloc(size_t(length) * sizeof(wchar_t)));
+    if (wide && MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, length) != length) {
+        free(wide);
+        wide = nullptr;
+    }
+    return wide;
+}
+
+char *utf8_text(const wchar_t *wide) {
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return nullptr;
+    char *text = static_cast<char *>(malloc(size_t(length)));
+    if (text &&
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, length, nullptr, nullptr) != length) {
+        free(text);
+        text = nullptr;
+    }
+    return text;
+}
+
+bool same_letters(const char *text, const char *upper, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (to_upper_letter(text[i]) != upper[i]) return false;
+    return true;
+}
+
+// Windows opens a device for CON, NUL, PRN, AUX, COM1-COM9 and LPT1-LPT9, in
+// any folder, with any extension and with blanks before it: "NUL.BAT" and
+// "sub\com1 .txt" are devices.
+bool names_device(const char *path) {
+    const char *name = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    size_t length = strcspn(name, ".");
+    while (length > 0 && name[length - 1] == ' ')
+        --length;
+    if (length == 3)
+        return same_letters(name, "CON", 3) || same_letters(name, "NUL", 3) ||
+               same_letters(name, "PRN", 3) || same_letters(name, "AUX", 3);
+    return length == 4 && (same_letters(name, "COM", 3) || same_letters(name, "LPT", 3)) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
+// The keys that only change another key; the dialogue waits past them.
+bool is_modifier_key(WORD key) {
+    return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
+           key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
+}
+
+// Ctrl-C or Ctrl-Break while a key or a line is read. The handler runs on a
+// thread of its own: it notes the stop, and while a line is typed gives the
+// read a moment to return (the console's does under Windows, Wine's does
+// not), so that platform_end_line_input ends the run through the normal
+// exit. Else it ends the run itself, with standard output flushed and the
+// console's mode put back: no batch line is written before the dialogue
+// ends, so nothing else is waiting.
+constexpr DWORD STOP_GRACE_MS = 500;
+volatile LONG stop_typed = 0;
+HANDLE line_ended = nullptr; // set once the read of a line has returned
+
+BOOL WINAPI note_stop(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    InterlockedExchange(&stop_typed, 1);
+    if (line_ended && WaitForSingleObject(line_ended, STOP_GRACE_MS) == WAIT_OBJECT_0) return TRUE;
+    restore_console();
+    fflush(stdout);
+    ExitProcess(STATUS_STOPPED);
+}
+
+// Like DOS function 07h from the console: no echo, no line editing, Ctrl-C
+// the byte 3 rather than a signal.
+int16_t read_console_key(HANDLE input, DWORD mode) {
+    saved_input_mode = mode;
+    input_mode_changed = SetConsoleMode(input, 0) != 0;
+    // Ctrl-Break still signals in this mode.
+    SetConsoleCtrlHandler(note_stop, TRUE);
+    int16_t key = KEY_END_OF_INPUT;
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD count = 0;
+        if (!ReadConsoleInputA(input, &record, 1, &count) || count != 1) break;
+        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+        const KEY_EVENT_RECORD &event = record.Event.KeyEvent;
+        if (event.uChar.AsciiChar != 0) {
+            key = int16_t(static_cast<unsigned char>(event.uChar.AsciiChar));
+            break;
+        }
+        if (is_modifier_key(event.wVirtualKeyCode)) continue;
+        key = KEY_EXTENDED; // a function or cursor key: one event, wholly read
+        break;
+    }
+    SetConsoleCtrlHandler(note_stop, FALSE);
+    restore_console();
+    return key;
+}
+
+} // namespace
+
+// The entry (linked with -municode): Windows gives the command line in
+// UTF-16, the program takes bytes; UTF-8 holds every name that cmd.exe can
+// pass, and every file is opened by its UTF-16 name again.
+extern "C" int wmain(int argc, wchar_t **wide_argv) {
+    char **argv = static_cast<char **>(calloc(size_t(argc) + 1, sizeof(char *)));
+    if (!argv) return STATUS_NO_MEMORY_TO_RUN;
+    for (int i = 0; i < argc; ++i) {
+        argv[i] = utf8_text(wide_argv[i]);
+        if (!argv[i]) return STATUS_NO_MEMORY_TO_RUN;
+    }
+    return main(argc, argv);
+}
+
+// The program's one fopen (NAME.bat; linked with --wrap=fopen): the name
+// opens by its UTF-16 form, and a device name is refused, since what is
+// written to a device is not kept (and a port could block the run).
+extern "C" FILE *__wrap_fopen(const char *path, const char *mode) {
+    if (names_device(path)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    wchar_t *wide_path = wide_text(path);
+    wchar_t *wide_mode = wide_text(mode);
+    FILE *file = wide_path && wide_mode ? _wfopen(wide_path, wide_mode) : nullptr;
+    free(wide_path);
+    free(wide_mode);
+    return file;
+}
+
+const char PLATFORM_LINE_END[] = "\n";
+
+SystemDate platform_today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return SystemDate{int16_t(now.wYear), int16_t(now.wMonth), int16_t(now.wDay)};
+}
+
+FileDateResult platform_file_date(const char *path, uint16_t *packed_date) {
+    // A device opens, but has no stamp, as under DOS; a port is not opened.
+    if (names_device(path)) return FILE_DATE_NO_STAMP;
+    wchar_t *wide_path = wide_text(path);
+    if (!wide_path) return FILE_DATE_CANNOT_OPEN;
+    // Without backup semantics a directory does not open, as under DOS.
+    HANDLE file =
+        CreateFileW(wide_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    free(wide_path);
+    if (file == INVALID_HANDLE_VALUE) return FILE_DATE_CANNOT_OPEN;
+    BY_HANDLE_FILE_INFORMATION information;
+    bool stamped = GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    if (!stamped) return FILE_DATE_NO_STAMP;
+    // The local date of that day, by the zone's rule for it, not today's.
+    SYSTEMTIME universal, local;
+    if (!FileTimeToSystemTime(&information.ftLastWriteTime, &universal) ||
+        !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        return FILE_DATE_NO_STAMP;
+    *packed_date = pack_dos_date(local.wYear, local.wMonth, local.wDay);
+    return FILE_DATE_OK;
+}
+
+int16_t platform_read_key() {
+    fflush(stdout); // the prompt must be out before the wait
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode;
+    if (GetConsoleMode(input, &mode)) return read_console_key(input, mode);
+    // Through the stream, so that keys and a typed date are read in order.
+    int c = getchar();
+    return c == EOF ? KEY_END_OF_INPUT : int16_t(c & 0xFF);
+}
+
+void platform_begin_line_input() {
+    InterlockedExchange(&stop_typed, 0);
+    if (!line_ended) line_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (line_ended) ResetEvent(line_ended);
+    SetConsoleCtrlHandler(note_stop, TRUE);
+}
+
+void platform_end_line_input() {
+    if (line_ended) SetEvent(line_ended);
+    SetConsoleCtrlHandler(note_stop, FALSE);
+    if (stop_typed) platform_exit(STATUS_STOPPED);
+}
+
+void platform_clear_screen() {
+    fflush(stdout);
+    // Output into a file or a pipe stays as it is.
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!GetConsoleScreenBufferInfo(output, &screen)) return;
+    const SMALL_RECT &window = screen.srWindow;
+    DWORD width = DWORD(window.Right - window.Left + 1);
+    for (SHORT row = window.Top; row <= window.Bottom; ++row) {
+        COORD start = {window.Left, row};
+        DWORD written;
+        FillConsoleOutputCharacterA(output, ' ', width, start, &written);
+        FillConsoleOutputAttribute(output, screen.wAttributes, width, start, &written);
+    }
+    SetConsoleCursorPosition(output, COORD{window.Left, window.Top});
+}
+
+HelpRequest platform_help_request(const char *) {
+    return HELP_NONE;
+}
+
+// The manual as the Windows package holds it, beside KORVEL.EXE.
+const char PLATFORM_MANUAL_LINE[] = "Manual: KORVEL.TXT\n";
+
+// What standard output holds goes out first, so the order stays.
+void platform_errors_to_output() {
+    fflush(stdout);
+    fflush(stderr);
+    _dup2(_fileno(stdout), _fileno(stderr));
+}
+
+void platform_exit(int16_t status) {
+    fflush(nullptr);
+    restore_console();
+    exit(status);
+}
+
+const DosMemory *platform_dos_memory() {
+    return nullptr;
+}
+
+const char PLATFORM_NO_DOS_MEMORY[] =
+    "ENVtype 1 and 2 need MS-DOS memory, which cmd.exe has not; use ENVtype 3 on Windows\n";

@@ -1,0 +1,21 @@
+# Fails when KORVEL.EXE imports a DLL that Windows itself does not ship.
+#   cmake -DOBJDUMP=... -DEXE=... -P check_imports.cmake
+cmake_minimum_required(VERSION 3.25)
+set(SYSTEM_DLLS kernel32.dll msvcrt.dll user32.dll advapi32.dll shell32.dll)
+
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" names "${headers}")
+if(NOT names)
+  message(FATAL_ERROR "${EXE} imports no DLL at all: not the program's headers?")
+endif()
+foreach(line ${names})
+  string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll IN_LIST SYSTEM_DLLS)
+    message(FATAL_ERROR "KORVEL.EXE imports ${dll}, which Windows does not ship")
+  endif()
+  message("KORVEL.EXE imports ${dll}")
+endforeach()
