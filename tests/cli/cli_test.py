@@ -307,13 +307,19 @@ def run_cases(program, help_lines):
 
     # help: a first argument that is exactly one of the forms; all on
     # standard output, status 0, nothing made. Windows has only /? and -?, as
-    # DOS: there the Linux forms are names, for ENVtype 1.
+    # DOS: there the Linux forms are names that begin with '-'.
     help_text = usage + help_lines + program.manual_line
-    a_name = {"status": 3, "out": b"", "err": program.no_dos_memory}
+    def a_name(text):
+        """On Windows a Linux help form is a name that begins with '-', which is
+        a mistyped option."""
+        return {"status": 20, "out": b"", "err": program.diagnostic(
+            b"invalid variable name '" + text + b"'\n") + program.diagnostic(
+            b"VARiable required\n") + usage}
     for args in [["--help"], ["/?"], ["-?"], ["-?", "today", "ENV", "3"]]:
         cases.append(Case("help %s" % " ".join(args), "1991-06-05", args, 0, out=help_text,
-                          only=[], windows=a_name if args[0] == "--help" else None))
-    cases.append(Case("version", "1991-06-05", ["--version"], 0, only=[], windows=a_name))
+                          only=[], windows=a_name(b"--help") if args[0] == "--help" else None))
+    cases.append(Case("version", "1991-06-05", ["--version"], 0, only=[],
+                      windows=a_name(b"--version")))
     # a longer form, or any other name that begins with '-', is a mistyped option
     for args in (["--help-me", "ENV", "3"], ["-h"], ["-h", "ENV", "3"], ["VAR=-x", "ENV", "3"]):
         text = args[0].partition("=")[2] or args[0]

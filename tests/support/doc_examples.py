@@ -117,6 +117,7 @@ ROWS = (
     Example("KORVEL V", "V", {"V": "1222"}),
     Example("KORVEL A1 ENV 2", "A1", {"A1": "1222"}),
     Example("KORVEL TODAY ENV 3", "TODAY", {"TODAY": "1222"}),
+    Example("KORVEL TODAY Y DIF -1 ENV 3", "TODAY", {"TODAY": "261221"}),
     # the confirmation, answered Y Y
     Example("KORVEL TODAY C", "TODAY", {"TODAY": "1222"}, out=confirmed("TODAY", TODAY),
             keys=b"YY"),
