@@ -48,11 +48,23 @@ def add_row(s, row):
 
 def sessions(korvel):
     dos_rows = [row for row in doc_examples.ROWS if row.dos]
-    s = Session("the documents' examples", doc_examples.NOON, korvel)
+    # A NAME.BAT is read when the session has ended, so two rows that write
+    # the same one go to sessions of their own.
+    out = []
+    batch_files = []
     for row in dos_rows:
-        if not row.full:
-            add_row(s, row)
-    out = [s]
+        if row.full:
+            continue
+        name = row.name if row.envtype == 3 else None
+        i = next((i for i, names in enumerate(batch_files) if name not in names), None)
+        if i is None:
+            i = len(out)
+            title = "the documents' examples" + (" (%d)" % (i + 1) if i else "")
+            out.append(Session(title, doc_examples.NOON, korvel))
+            batch_files.append(set())
+        if name:
+            batch_files[i].add(name)
+        add_row(out[i], row)
     for row in dos_rows:
         if row.full:
             full = Session("near a full block: " + row.command, doc_examples.NOON, korvel)
