@@ -106,3 +106,10 @@ void keep_comspec(const DosMemory &memory, EnvWork *work, uint16_t at, uint16_t 
         shell_keeps_comspec_offset(memory, work->area))
         env_give_up(work, ENV_FAIL_COMSPEC_MOVES);
 }
+
+void place_env_entry(EnvWork *work, uint16_t at, uint16_t size, uint16_t used) {
+    uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
+    char *slot = work->copy + at;
+    memmove(slot + entry_size, slot + size, used - at - size);
+    memcpy(slot, work->entry, entry_size);
+}

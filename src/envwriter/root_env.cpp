@@ -116,13 +116,11 @@ int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
     // The entry and its NUL go where the old one was when both have the same
     // length, so that nothing after it moves; else where the closing empty
     // string was.
-    uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
-    if (removed != entry_size) at = static_cast<uint16_t>(end - removed);
-    memmove(copy + at + entry_size, copy + at, used - at);
-    memcpy(copy + at, entry, entry_size);
-    used = static_cast<uint16_t>(grown);
+    if (removed != work->entry_length + 1) at = static_cast<uint16_t>(end - removed);
     // What is written is whole: zeros after the tail, so that no stale bytes
     // stay in the free space.
+    place_env_entry(work, at, 0, used);
+    used = static_cast<uint16_t>(grown);
     memset(copy + used, 0, length - used);
     memory.copy_to_dos(memory.context, copy, length, work->area.segment, 0);
     return 0;
