@@ -93,7 +93,8 @@ bool env_area_is_writable(const DosMemory &memory, EnvArea area, uint16_t psp) {
     return !areas_overlap(area.segment, area.length, psp, PSP_BYTES);
 }
 
-bool shell_keeps_comspec_offset(const DosMemory &memory, EnvArea area) {
+// Out of line: keep_comspec, a copy in each update, is smaller calling it.
+__attribute__((noinline)) bool shell_keeps_comspec_offset(const DosMemory &memory, EnvArea area) {
     uint32_t name;
     memory.copy_from_dos(memory.context, mcb_of_block(block_owner(memory, area.segment)), MCB_NAME,
                          sizeof name, &name);
