@@ -24,7 +24,7 @@ namespace {
 bool walk_to_root(const DosMemory &memory, const EnvArea *area, uint16_t *root) {
     uint16_t own = memory.current_psp(memory.context);
     uint16_t psp = own;
-    for (uint16_t step = 0; step < ROOT_WALK_LIMIT; ++step) {
+    for (uint16_t steps = ROOT_WALK_LIMIT; steps != 0; --steps) {
         if (area && !env_area_is_writable(memory, *area, psp)) return false;
         uint16_t next = psp_break_segment(memory, psp);
         // A segment that is no PSP stands for the program whose block holds it.
