@@ -14,20 +14,8 @@ uint16_t psp_env_segment(const DosMemory &memory, uint16_t psp) {
     return memory.read_word(memory.context, psp, PSP_ENV_SEGMENT);
 }
 
-bool psp_has_signature(const DosMemory &memory, uint16_t segment) {
-    return memory.read_word(memory.context, segment, 0) == PSP_SIGNATURE;
-}
-
 uint8_t mcb_signature(const DosMemory &memory, uint16_t mcb) {
     return memory.read_byte(memory.context, mcb, MCB_SIGNATURE);
-}
-
-uint16_t mcb_owner(const DosMemory &memory, uint16_t mcb) {
-    return memory.read_word(memory.context, mcb, MCB_OWNER);
-}
-
-uint16_t mcb_size(const DosMemory &memory, uint16_t mcb) {
-    return memory.read_word(memory.context, mcb, MCB_SIZE);
 }
 
 uint16_t block_owner(const DosMemory &memory, uint16_t block) {

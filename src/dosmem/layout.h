@@ -74,10 +74,20 @@ MultiplexAnswer ask_multiplex(const DosMemory &memory, uint16_t ax, uint16_t bx)
 uint16_t psp_break_segment(const DosMemory &memory, uint16_t psp);
 uint16_t psp_parent(const DosMemory &memory, uint16_t psp);
 uint16_t psp_env_segment(const DosMemory &memory, uint16_t psp);
-bool psp_has_signature(const DosMemory &memory, uint16_t segment);
 uint8_t mcb_signature(const DosMemory &memory, uint16_t mcb);
-uint16_t mcb_owner(const DosMemory &memory, uint16_t mcb);
-uint16_t mcb_size(const DosMemory &memory, uint16_t mcb);
+
+// Inline, unlike the readers above: in KORVEL.COM the read itself, over the
+// real memory, is no longer than a call that passes the memory.
+__attribute__((always_inline)) inline bool psp_has_signature(const DosMemory &memory,
+                                                             uint16_t segment) {
+    return memory.read_word(memory.context, segment, 0) == PSP_SIGNATURE;
+}
+__attribute__((always_inline)) inline uint16_t mcb_owner(const DosMemory &memory, uint16_t mcb) {
+    return memory.read_word(memory.context, mcb, MCB_OWNER);
+}
+__attribute__((always_inline)) inline uint16_t mcb_size(const DosMemory &memory, uint16_t mcb) {
+    return memory.read_word(memory.context, mcb, MCB_SIZE);
+}
 
 // Segments are 16-bit and wrap: the one before 0000h is FFFFh.
 inline uint16_t segment_add(uint16_t segment, uint16_t paragraphs) {

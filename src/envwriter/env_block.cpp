@@ -93,7 +93,8 @@ bool env_area_is_writable(const DosMemory &memory, EnvArea area, uint16_t psp) {
     return !areas_overlap(area.segment, area.length, psp, PSP_BYTES);
 }
 
-bool shell_keeps_comspec_offset(const DosMemory &memory, EnvArea area) {
+// Out of line: keep_comspec, a copy in each update, is smaller calling it.
+__attribute__((noinline)) bool shell_keeps_comspec_offset(const DosMemory &memory, EnvArea area) {
     uint32_t name;
     memory.copy_from_dos(memory.context, mcb_of_block(block_owner(memory, area.segment)), MCB_NAME,
                          sizeof name, &name);
@@ -105,4 +106,11 @@ void keep_comspec(const DosMemory &memory, EnvWork *work, uint16_t at, uint16_t 
     if (work->comspec + moves_itself > at && old_size != work->entry_length + 1 &&
         shell_keeps_comspec_offset(memory, work->area))
         env_give_up(work, ENV_FAIL_COMSPEC_MOVES);
+}
+
+void place_env_entry(EnvWork *work, uint16_t at, uint16_t size, uint16_t used) {
+    uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
+    char *slot = work->copy + at;
+    memmove(slot + entry_size, slot + size, used - at - size);
+    memcpy(slot, work->entry, entry_size);
 }

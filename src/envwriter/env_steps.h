@@ -132,6 +132,10 @@ int32_t find_env_string(const char *block, uint16_t length, const char *key, uin
 void keep_comspec(const DosMemory &memory, EnvWork *work, uint16_t at, uint16_t old_size,
                   bool moves_itself);
 
+// Puts work->entry in place of the `size` bytes at `at` of the `used` bytes
+// of the copy; the bytes after them move with it.
+void place_env_entry(EnvWork *work, uint16_t at, uint16_t size, uint16_t used);
+
 // ---- the parent update ----
 
 // The block of the interpreter that started the program: the multiplex

@@ -74,10 +74,7 @@ void write_env_block(const DosMemory &memory, EnvWork *work, uint16_t end, uint1
 
     // The new block is made in the copy, which it fits, and written from
     // offset 0 in one pass.
-    uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
-    char *slot = work->copy + at;
-    memmove(slot + entry_size, slot + size, used - at - size);
-    memcpy(slot, work->entry, entry_size);
+    place_env_entry(work, at, size, used);
     memory.copy_to_dos(memory.context, work->copy, static_cast<uint16_t>(block), work->area.segment,
                        0);
 }

@@ -24,7 +24,7 @@ namespace {
 bool walk_to_root(const DosMemory &memory, const EnvArea *area, uint16_t *root) {
     uint16_t own = memory.current_psp(memory.context);
     uint16_t psp = own;
-    for (uint16_t step = 0; step < ROOT_WALK_LIMIT; ++step) {
+    for (uint16_t steps = ROOT_WALK_LIMIT; steps != 0; --steps) {
         if (area && !env_area_is_writable(memory, *area, psp)) return false;
         uint16_t next = psp_break_segment(memory, psp);
         // A segment that is no PSP stands for the program whose block holds it.
@@ -116,13 +116,11 @@ int16_t put_env_entry(const DosMemory &memory, EnvWork *work) {
     // The entry and its NUL go where the old one was when both have the same
     // length, so that nothing after it moves; else where the closing empty
     // string was.
-    uint16_t entry_size = static_cast<uint16_t>(work->entry_length + 1);
-    if (removed != entry_size) at = static_cast<uint16_t>(end - removed);
-    memmove(copy + at + entry_size, copy + at, used - at);
-    memcpy(copy + at, entry, entry_size);
-    used = static_cast<uint16_t>(grown);
+    if (removed != work->entry_length + 1) at = static_cast<uint16_t>(end - removed);
     // What is written is whole: zeros after the tail, so that no stale bytes
     // stay in the free space.
+    place_env_entry(work, at, 0, used);
+    used = static_cast<uint16_t>(grown);
     memset(copy + used, 0, length - used);
     memory.copy_to_dos(memory.context, copy, length, work->area.segment, 0);
     return 0;

@@ -118,12 +118,14 @@ void check_envtype() {
 
 // The index of the first weekday whose first three letters the text begins
 // with, in either case; ends the run when there is none. The text's NUL
-// matches no letter of a name.
-int16_t weekday_named(const char *text) {
+// matches no letter of a name. The text is upper-cased in place, once, as
+// nothing shows it.
+int16_t weekday_named(char *text) {
+    upper_case_name(text);
     for (int16_t i = 0; i < 7; ++i) {
         const char *name = weekday_name(i);
         int16_t k = 0;
-        while (k < 3 && to_upper_letter(text[k]) == to_upper_letter(name[k]))
+        while (k < 3 && text[k] == to_upper_letter(name[k]))
             ++k;
         if (k == 3) return i;
     }

@@ -191,45 +191,45 @@ void parse_arguments(char **argv, ArgSpec *table) {
 
     for (; *argument; ++argument) {
         char *text = *argument;
-        if (pending) {
-            failed |= !give(pending, text);
-            pending = nullptr;
-            continue;
-        }
+        // The row that the text, or a keyword's part after "=", is given to.
+        ArgSpec *target = pending;
+        pending = nullptr;
         ArgSpec *row = nullptr;
-        if (keywords) {
+        if (!target && keywords) {
             row = find_keyword_row(table, text);
             if (!row) row = find_keyword_row(default_arg_table, text);
         }
         if (row) {
             list_row = nullptr;
             char *equals = strchr(text, '=');
-            if (equals) {
-                failed |= !give(row, equals + 1);
-            } else if (row->converter == convert_bool) {
-                *static_cast<uint8_t *>(row->value_slot) = 1;
-                row->flags |= SPEC_GIVEN;
-            } else if (row->converter == end_of_keywords) {
-                keywords = false;
-            } else if (row->flags & SPEC_LIST) {
-                list_row = row;
-            } else {
-                pending = row;
+            if (!equals) {
+                if (row->converter == convert_bool) {
+                    *static_cast<uint8_t *>(row->value_slot) = 1;
+                    row->flags |= SPEC_GIVEN;
+                } else if (row->converter == end_of_keywords) {
+                    keywords = false;
+                } else if (row->flags & SPEC_LIST) {
+                    list_row = row;
+                } else {
+                    pending = row;
+                }
+                continue;
             }
-            continue;
-        }
-        if (list_row) {
+            target = row;
+            text = equals + 1;
+        } else if (!target && list_row) {
             failed |= !list_row->converter(list_row, text);
             list_row->flags |= SPEC_GIVEN;
             continue;
+        } else if (!target) {
+            target = free_positional_row(table);
+            if (!target) {
+                report_diagnostic("too many arguments");
+                failed = true;
+                continue;
+            }
         }
-        row = free_positional_row(table);
-        if (row) {
-            failed |= !give(row, text);
-        } else {
-            report_diagnostic("too many arguments");
-            failed = true;
-        }
+        failed |= !give(target, text);
     }
 
     if (pending) {

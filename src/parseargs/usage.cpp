@@ -67,7 +67,14 @@ void print_usage(const ArgSpec *table) {
             *p++ = '>';
         }
         if (optional) *p++ = ']';
-        if (row->flags & SPEC_LIST) p = strcpy(p, "...") + 3;
+        if (row->flags & SPEC_LIST) {
+            // "..." a byte at a time, as the line break below: stores, where
+            // strcpy is a call in KORVEL.COM.
+            p[0] = '.';
+            p[1] = '.';
+            p[2] = '.';
+            p += 3;
+        }
         *p = 0;
 
         // The piece with its leading blank, or after a line break.

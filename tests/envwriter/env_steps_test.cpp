@@ -125,4 +125,37 @@ TEST(EnvStepsTest, FindEnvEntry) {
     }
 }
 
+struct PlaceCase {
+    const char *used; // '|' for NUL: the strings, the closing string and the tail
+    uint16_t at;
+    uint16_t size; // the bytes at `at` that the entry replaces
+    const char *after;
+};
+
+const PlaceCase place_cases[] = {
+    {"A=1|NAME=x|B=2||~~", 4, 7, "A=1|NAME=new|B=2||~~"},   // longer: the rest moves on
+    {"A=1|NAME=abcdef|B=2||", 4, 12, "A=1|NAME=new|B=2||"}, // shorter: it moves back
+    {"A=1||\x01|P|", 4, 0, "A=1|NAME=new||\x01|P|"},        // after the last string, tail moved
+    {"|||", 0, 0, "NAME=new||||"}, // into an empty block: its closing string and a count of 0
+};
+
+// The entry and its NUL take the place of `size` bytes; the used bytes after
+// them move with it, and no byte past the new used ones is touched.
+TEST(EnvStepsTest, PlaceEnvEntry) {
+    for (const PlaceCase &c : place_cases) {
+        SCOPED_TRACE(c.used);
+        std::string used = nul_text(c.used);
+        std::string after = nul_text(c.after);
+        std::string bytes = used + std::string(after.size() - used.size() + c.size, '#') + "##";
+        std::string entry = "NAME=new";
+        EnvWork work = {};
+        work.copy = bytes.data();
+        work.entry = entry.data();
+        work.entry_length = static_cast<uint32_t>(entry.size());
+        place_env_entry(&work, c.at, c.size, static_cast<uint16_t>(used.size()));
+        EXPECT_EQ(show_bytes(bytes.substr(0, after.size())), show_bytes(after));
+        EXPECT_EQ(bytes.substr(bytes.size() - 2), "##");
+    }
+}
+
 } // namespace
