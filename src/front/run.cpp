@@ -135,8 +135,9 @@ int16_t weekday_named(char *text) {
 
 // The latest day on or before date that falls on the weekday.
 DayNumber move_back_to_weekday(DayNumber date, int16_t weekday) {
-    int16_t w = day_of_week(date);
-    return w < weekday ? date - w + weekday - 7 : date - w + weekday;
+    int16_t back = int16_t(day_of_week(date) - weekday); // [-6, 6]
+    if (back < 0) back = int16_t(back + 7);
+    return date - back;
 }
 
 // The upper-case weekday name into value. A typed date can lie outside the
