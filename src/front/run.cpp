@@ -227,8 +227,10 @@ void print_help(HelpRequest help, const char *program) {
     fputs(PLATFORM_MANUAL_LINE, stdout);
 }
 
+// DEL is one of the listed bytes. The control bytes are refused before the
+// list is searched, so a NUL never meets the list's own.
 bool is_unsafe_name_byte(unsigned char c) {
-    return c < 0x20 || c == 0x7F || strchr("\\/:=<>|%\" *?", c) != nullptr;
+    return c < 0x20 || strchr("\\/:=<>|%\" *?\x7F", c) != nullptr;
 }
 
 } // namespace
