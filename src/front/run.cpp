@@ -299,6 +299,6 @@ int korvel_main(char **argv) {
         store_variable(derived_name(name, '2'), value);
     }
 
-    if (options.envtype == ENV_BATCH) close_batch_file();
+    if (batch_file) close_batch_file();
     return 0;
 }
