@@ -172,19 +172,16 @@ char *derived_name(char *out, char suffix) {
 }
 
 // The environment checks that DOS memory exists before anything is stored.
+// A batch file is open exactly for ENVtype 3.
 void store_variable(char *name, const char *value) {
     upper_case_name(name);
-    switch (options.envtype) {
-    case ENV_PARENT:
-        parent_env_set(*platform_dos_memory(), name, value);
-        break;
-    case ENV_ROOT:
-        root_env_set(*platform_dos_memory(), name, value);
-        break;
-    default:
+    if (batch_file) {
         if (fprintf(batch_file, "set %s=%s%s", name, value, PLATFORM_LINE_END) < 0)
             batch_write_failed();
-        break;
+    } else if (options.envtype == ENV_PARENT) {
+        parent_env_set(*platform_dos_memory(), name, value);
+    } else {
+        root_env_set(*platform_dos_memory(), name, value);
     }
 }
 
