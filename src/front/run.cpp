@@ -155,7 +155,7 @@ void make_weekday_name(DayNumber date, char *value) {
 void make_digits(DayNumber date, char *value) {
     char *mmddyy = options.yflag ? value + 2 : value;
     day_to_date(date, mmddyy, DATE_FORM_MMDDYY);
-    if (options.yflag) {
+    if (mmddyy != value) {
         value[0] = mmddyy[4];
         value[1] = mmddyy[5];
     }
