@@ -92,8 +92,9 @@ void open_batch_file(const char *variable) {
     end[2] = 'a';
     end[3] = 't';
     end[4] = '\0';
-    batch_file = fopen(batch_name, "w");
-    if (!batch_file) batch_write_failed();
+    FILE *file = fopen(batch_name, "w");
+    if (!file) batch_write_failed();
+    batch_file = file;
 }
 
 // A line that did not reach the file, now or when the buffer is flushed,
