@@ -103,7 +103,7 @@ __attribute__((noinline)) bool shell_keeps_comspec_offset(const DosMemory &memor
 
 void keep_comspec(const DosMemory &memory, EnvWork *work, uint16_t at, uint16_t old_size,
                   bool moves_itself) {
-    if (work->comspec + moves_itself > at && old_size != work->entry_length + 1 &&
+    if (old_size != work->entry_length + 1 && work->comspec + moves_itself > at &&
         shell_keeps_comspec_offset(memory, work->area))
         env_give_up(work, ENV_FAIL_COMSPEC_MOVES);
 }

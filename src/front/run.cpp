@@ -92,8 +92,9 @@ void open_batch_file(const char *variable) {
     end[2] = 'a';
     end[3] = 't';
     end[4] = '\0';
-    batch_file = fopen(batch_name, "w");
-    if (!batch_file) batch_write_failed();
+    FILE *file = fopen(batch_name, "w");
+    if (!file) batch_write_failed();
+    batch_file = file;
 }
 
 // A line that did not reach the file, now or when the buffer is flushed,
@@ -134,8 +135,9 @@ int16_t weekday_named(char *text) {
 
 // The latest day on or before date that falls on the weekday.
 DayNumber move_back_to_weekday(DayNumber date, int16_t weekday) {
-    int16_t w = day_of_week(date);
-    return w < weekday ? date - w + weekday - 7 : date - w + weekday;
+    int16_t back = int16_t(day_of_week(date) - weekday); // [-6, 6]
+    if (back < 0) back = int16_t(back + 7);
+    return date - back;
 }
 
 // The upper-case weekday name into value. A typed date can lie outside the
@@ -153,7 +155,7 @@ void make_weekday_name(DayNumber date, char *value) {
 void make_digits(DayNumber date, char *value) {
     char *mmddyy = options.yflag ? value + 2 : value;
     day_to_date(date, mmddyy, DATE_FORM_MMDDYY);
-    if (options.yflag) {
+    if (mmddyy != value) {
         value[0] = mmddyy[4];
         value[1] = mmddyy[5];
     }
@@ -170,19 +172,16 @@ char *derived_name(char *out, char suffix) {
 }
 
 // The environment checks that DOS memory exists before anything is stored.
+// A batch file is open exactly for ENVtype 3.
 void store_variable(char *name, const char *value) {
     upper_case_name(name);
-    switch (options.envtype) {
-    case ENV_PARENT:
-        parent_env_set(*platform_dos_memory(), name, value);
-        break;
-    case ENV_ROOT:
-        root_env_set(*platform_dos_memory(), name, value);
-        break;
-    default:
+    if (batch_file) {
         if (fprintf(batch_file, "set %s=%s%s", name, value, PLATFORM_LINE_END) < 0)
             batch_write_failed();
-        break;
+    } else if (options.envtype == ENV_PARENT) {
+        parent_env_set(*platform_dos_memory(), name, value);
+    } else {
+        root_env_set(*platform_dos_memory(), name, value);
     }
 }
 
@@ -225,8 +224,10 @@ void print_help(HelpRequest help, const char *program) {
     fputs(PLATFORM_MANUAL_LINE, stdout);
 }
 
+// DEL is one of the listed bytes. The control bytes are refused before the
+// list is searched, so a NUL never meets the list's own.
 bool is_unsafe_name_byte(unsigned char c) {
-    return c < 0x20 || c == 0x7F || strchr("\\/:=<>|%\" *?", c) != nullptr;
+    return c < 0x20 || strchr("\\/:=<>|%\" *?\x7F", c) != nullptr;
 }
 
 } // namespace
@@ -295,6 +296,6 @@ int korvel_main(char **argv) {
         store_variable(derived_name(name, '2'), value);
     }
 
-    if (options.envtype == ENV_BATCH) close_batch_file();
+    if (batch_file) close_batch_file();
     return 0;
 }
