@@ -71,7 +71,7 @@ const char OPTION_HELP[] = "DIF\tdays on\n"
                            "WD\tweekday name\n"
                            "Y\tYYMMDD\n"
                            "ENV\t1 parent 2 root 3 variable.BAT\n"
-                           "ERRORLEVEL 0: all stored\n";
+                           "ERRORLEVEL 0: all stored; 1 or more: failed\n";
 
 // ENVtype 3 only. The name is the VARiable text as typed, before any
 // upper-casing, so it is kept apart from the text.
