@@ -172,8 +172,16 @@ def run_case(program, case):
         else:
             env = faked_clock_env(noon, env, fake_stat=False)
             command = ["korvel"]
-        result = subprocess.run(command + case.args, input=case.stdin, capture_output=True,
-                                cwd=folder, env=env, timeout=60)
+        for attempt in range(3):
+            result = subprocess.run(command + case.args, input=case.stdin, capture_output=True,
+                                    cwd=folder, env=env, timeout=60)
+            # Now and then Wine does not start a program at all: status 1 and
+            # not a byte on either stream, where KORVEL.EXE writes its banner
+            # before anything else.
+            if not (program.windows and result.returncode == 1 and not result.stdout
+                    and not result.stderr):
+                break
+            print("Wine did not start %s (status 1, no output): once more" % case.name)
         os.chmod(folder, 0o700)  # so that the clean-up may empty it
         problems = []
         if result.returncode != case.status:
