@@ -10,20 +10,8 @@ mkdir -p "$build"
 log=$build/demo.log
 : > "$log"
 
-# step TEXT COMMAND...: one line on the screen, the command's output in the log.
-step() {
-    local text=$1
-    shift
-    printf '%-44s' "$text ..."
-    if "$@" >>"$log" 2>&1; then
-        echo " done"
-    else
-        echo " FAILED"
-        echo "The end of $log:"
-        tail -n 30 "$log" | sed 's/^/    /'
-        exit 1
-    fi
-}
+step_width=44
+. scripts/steps.sh
 
 . scripts/setup.sh
 step "Installing the tools (apt-get)" korvel_setup

@@ -27,22 +27,11 @@ verdict() {
     echo "test.sh: $passed passed, $failed failed"
 }
 
-# step TEXT COMMAND...: one line on the screen, the command's output in the
-# log. A step that fails ends the run, its log's end shown.
-step() {
-    local text=$1
-    shift
-    printf '%-52s' "$text ..."
-    if "$@" >>"$log" 2>&1; then
-        echo " done"
-    else
-        echo " FAILED"
-        echo "The end of $log:"
-        tail -n 30 "$log" | sed 's/^/    /'
-        failed=$((failed + 1))
-        verdict
-        exit 1
-    fi
+step_width=52
+. scripts/steps.sh
+step_failed() {
+    failed=$((failed + 1))
+    verdict
 }
 
 # tests TEXT DIR CTEST-OPTION...: one CTest run, its results counted from the
@@ -52,7 +41,7 @@ tests() {
     shift 2
     local junit=$PWD/$dir/test-results.xml
     rm -f "$junit"
-    printf '%-52s' "$text ..."
+    printf '%-*s' "$step_width" "$text ..."
     ctest --test-dir "$dir" --output-on-failure --output-junit "$junit" -j "$jobs" "$@" \
         >>"$log" 2>&1 || true
     # The first line: the counts; then the end of each failing test's output.

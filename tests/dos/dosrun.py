@@ -117,7 +117,8 @@ def assembled(source, *defines):
     each define (-DNAME or -DNAME=VALUE)."""
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "P.COM")
-        subprocess.run(["nasm", "-f", "bin", "-o", out] + ["-D" + d for d in defines]
+        subprocess.run(["nasm", "-f", "bin", "-I", PROGRAMS_DIR + os.sep, "-o", out]
+                       + ["-D" + d for d in defines]
                        + [os.path.join(PROGRAMS_DIR, source + ".asm")], check=True)
         with open(out, "rb") as f:
             return f.read()

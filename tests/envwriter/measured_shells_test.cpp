@@ -96,16 +96,6 @@ const ComspecCase comspec_cases[] = {
      std::string("PATH=A:\\|") + COMSPEC + "|A1=261226|"},
 };
 
-// The offset of COMSPEC's value in a block, or npos.
-size_t comspec_value(const std::string &block) {
-    size_t at = 0;
-    for (const std::string &s : env_strings(block)) {
-        if (s.compare(0, 8, "COMSPEC=") == 0) return at + 8;
-        at += s.size() + 1;
-    }
-    return std::string::npos;
-}
-
 TEST(MeasuredShellsTest, SvarComKeepsComspecWhereItWas) {
     for (const ComspecCase &c : comspec_cases) {
         SCOPED_TRACE(c.what);
@@ -123,7 +113,9 @@ TEST(MeasuredShellsTest, SvarComKeepsComspecWhereItWas) {
             expect_returned(run);
             EXPECT_EQ(show_bytes(joined(env_strings(now))), show_bytes(nul_text(c.after)));
             if (c.mcb_name == std::string("SVARCOM")) {
-                EXPECT_EQ(comspec_value(now), comspec_value(before)) << "COMSPEC's value moved";
+                EXPECT_EQ(comspec_value_offset(env_strings(now)),
+                          comspec_value_offset(env_strings(before)))
+                    << "COMSPEC's value moved";
             }
         } else {
             expect_ended(run, c.status, MOVES);

@@ -9,6 +9,7 @@
 ; or FFh when a call failed.
         cpu 8086
         org 100h
+%include "run_korvel.inc"
 
         mov sp, 1FF0h
         mov bx, 200h                   ; keep 8 KB
@@ -53,23 +54,7 @@
         mov ax, 2523h
         int 21h
         pop ds
-        mov [pb + 4], cs
-        mov [pb + 8], cs
-        mov [pb + 12], cs
-        mov [saved_sp], sp
-        mov dx, path
-        mov bx, pb
-        mov ax, 4B00h
-        int 21h
-        cli
-        mov bx, cs
-        mov ss, bx
-        mov sp, [cs:saved_sp]
-        sti
-        push cs
-        pop ds
-        push cs
-        pop es
+        RUN_KORVEL
         jc free
         mov ah, 4Dh
         int 21h
@@ -90,10 +75,8 @@ back:   mov ax, 5801h
         mov ah, 4Ch
         int 21h
 
-path     db "KORVEL.COM", 0
-pb       dw 0, 80h, 0, 5Ch, 0, 6Ch, 0
 code     dw 0
 strategy dw 0
 link     db 0
 status   db 0
-saved_sp dw 0
+        RUN_KORVEL_DATA

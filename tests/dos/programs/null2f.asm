@@ -5,44 +5,35 @@
         cpu 8086
         org 100h
 
+        xor ax, ax
+        mov es, ax
 %ifdef BACK
+        mov ah, 3Fh                    ; read from standard input
+        xor bx, bx
+%else
+        mov ax, [es:2Fh * 4]
+        mov [vector], ax
+        mov ax, [es:2Fh * 4 + 2]
+        mov [vector + 2], ax
+        mov ah, 40h                    ; write to standard output
+        mov bx, 1
+%endif
         mov dx, vector
         mov cx, 4
-        xor bx, bx
-        mov ah, 3Fh
         int 21h
         jc fail
         cmp ax, 4
         jne fail
+%ifndef BACK
+        mov word [vector], 0           ; the vector becomes 0000:0000
+        mov word [vector + 2], 0
+%endif
         cli
-        xor ax, ax
-        mov es, ax
         mov ax, [vector]
         mov [es:2Fh * 4], ax
         mov ax, [vector + 2]
         mov [es:2Fh * 4 + 2], ax
         sti
-%else
-        xor ax, ax
-        mov es, ax
-        mov ax, [es:2Fh * 4]
-        mov [vector], ax
-        mov ax, [es:2Fh * 4 + 2]
-        mov [vector + 2], ax
-        mov dx, vector
-        mov cx, 4
-        mov bx, 1
-        mov ah, 40h
-        int 21h
-        jc fail
-        cmp ax, 4
-        jne fail
-        cli
-        xor ax, ax
-        mov [es:2Fh * 4], ax
-        mov [es:2Fh * 4 + 2], ax
-        sti
-%endif
         mov ax, 4C00h
         int 21h
 fail:   mov ax, 4CFFh

@@ -11,6 +11,7 @@
 ;   -DENV_TEXT='...'  the block's strings, each ended by 0, and a closing 0
         cpu 8086
         org 100h
+%include "run_korvel.inc"
 
 ENV_PARAS equ 16                       ; 256 bytes
 
@@ -79,23 +80,7 @@ noted:  push cs
         int 21h
 %endif
         ; KORVEL.COM with this program's command tail
-        mov [pb + 4], cs
-        mov [pb + 8], cs
-        mov [pb + 12], cs
-        mov [saved_sp], sp
-        mov dx, path
-        mov bx, pb
-        mov ax, 4B00h
-        int 21h
-        cli
-        mov bx, cs
-        mov ss, bx
-        mov sp, [cs:saved_sp]
-        sti
-        push cs
-        pop ds
-        push cs
-        pop es
+        RUN_KORVEL
         jc fail
         mov ah, 4Dh
         int 21h
@@ -146,13 +131,11 @@ svarcom  db "SVARCOM", 0
 comspec  db "COMSPEC="
 ok       db "COMSPEC OK  ", 13, 10
 lost     db "COMSPEC LOST", 13, 10
-path     db "KORVEL.COM", 0
-pb       dw 0, 80h, 0, 5Ch, 0, 6Ch, 0
 block    dw 0
 old_env  dw 0
 old_break dw 0
 value    dw 0
-saved_sp dw 0
 status   db 0
+        RUN_KORVEL_DATA
 env_text db ENV_TEXT
 env_end:
