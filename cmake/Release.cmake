@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 
 # The day this version was released: the LSM entry and the zip's file dates.
-set(KORVEL_RELEASE_DATE 2026-12-26)
+set(KORVEL_RELEASE_DATE 2027-01-04)
 # Who answers for the packages and where they are published: the LSM entry,
 # the Debian package's Maintainer and its copyright file.
 set(KORVEL_CONTACT "KORVEL developers <korvel@korvel.example>")

@@ -8,7 +8,7 @@ is an upper-case 8.3 name, so it unpacks onto a DOS disk:
     DOC/KORVEL/LICENSE.TXT      the licence
     SOURCE/KORVEL/SOURCES.ZIP   the source tree, with its own names and modes
 
-dos_package.py --korvel KORVEL.COM --source DIR --version 1.3 --date 2026-12-26 \
+dos_package.py --korvel KORVEL.COM --source DIR --version 1.4 --date 2027-01-04 \
                --contact "NAME <ADDRESS>" --site URL KORVEL.ZIP
 
 The source tree is every file below DIR but .git, what the top .gitignore

@@ -3,7 +3,7 @@
 # CHANGELOG=ON the input is CHANGELOG.md, written first in the Debian
 # changelog form that a native package carries as changelog.gz:
 #
-#   korvel (1.3) unstable; urgency=medium
+#   korvel (1.4) unstable; urgency=medium
 #
 #     * each item of the release, its lines indented
 #

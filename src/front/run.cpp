@@ -15,7 +15,7 @@
 
 namespace {
 
-const char BANNER[] = "KORVEL  1.3 (c) KORVEL developers\n";
+const char BANNER[] = "KORVEL  1.4 (c) KORVEL developers\n";
 
 // Writable only because a string option is a char *; nothing writes them.
 char NO_WEEKDAY[] = "NOTDOW";

@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from host_runs import faked_clock_env, option_help, usage_text  # noqa: E402
 from wine_runs import start_server, stop_server, wine_env, windows_path  # noqa: E402
 
-BANNER = b"KORVEL  1.3 (c) KORVEL developers\n"
+BANNER = b"KORVEL  1.4 (c) KORVEL developers\n"
 WEEKDAYS = ["SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"]
 BAD_DOW = b"DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT"
 BAD_ENVTYPE = b"ENVtype must be 1,2, or 3"

@@ -144,7 +144,7 @@ def accepted_after_typed_date(term, folder):
     lines = term.wait_for("example: 12/31/1988")
     check(lines[0] == "Please enter the date for which you wish to use data",
           "the date entry is not at the top of a cleared screen", lines)
-    check(not any("KORVEL  1.3" in l or "will be set for" in l or "faketime" in l for l in lines),
+    check(not any("KORVEL  1.4" in l or "will be set for" in l or "faketime" in l for l in lines),
           "the screen was not cleared before the date entry", lines)
 
     term.line("2/29/1992")

@@ -316,7 +316,7 @@ def _status_ladder():
 
 STATUS_BAT = "STATUS.BAT"
 DONE_FILE = "DONE.TXT"
-BANNER_START = b"KORVEL  1.3 "
+BANNER_START = b"KORVEL  1.4 "
 
 # The one configuration that the demo uses too.
 DOSBOX_CONF_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox.conf")

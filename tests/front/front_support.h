@@ -23,7 +23,7 @@
 #include "parseargs/parseargs.h"
 #include "test_platform.h"
 
-inline const std::string BANNER = "KORVEL  1.3 (c) KORVEL developers\n";
+inline const std::string BANNER = "KORVEL  1.4 (c) KORVEL developers\n";
 
 // The usage text that follows an argument error, made from the program's own
 // option table for the program name given: a change of the table moves every

@@ -4,7 +4,7 @@ fresh folder, which becomes drive C: in DOSBox, and BIN\\KORVEL.COM run from
 there; the zip's layout, its names (each one DOS can hold), its LSM entry and
 the source tree in SOURCE\\KORVEL\\SOURCES.ZIP.
 
-    dos_package_test.py --zip ZIP --source SOURCE --version 1.3
+    dos_package_test.py --zip ZIP --source SOURCE --version 1.4
 """
 
 import argparse
@@ -224,7 +224,7 @@ def layout_problems(archive, zip_name, source, version):
 
 
 def banner_version(output):
-    """1.3 of "KORVEL  1.3 (c) ..."."""
+    """1.4 of "KORVEL  1.4 (c) ..."."""
     m = re.match(rb"KORVEL +(\S+) ", output or b"")
     return m.group(1).decode() if m else None
 

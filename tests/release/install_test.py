@@ -5,7 +5,7 @@ page rendered with every warning an error; and the Debian package that CPack
 makes holds the same files and passes `lintian --pedantic -I` without an error
 or a warning.
 
-    install_test.py --build BUILD --source SOURCE --version 1.3
+    install_test.py --build BUILD --source SOURCE --version 1.4
 """
 
 import argparse
@@ -23,7 +23,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from host_runs import faked_clock_env, option_help, usage_text  # noqa: E402
 
-BANNER = b"KORVEL  1.3 (c) KORVEL developers\n"
+BANNER = b"KORVEL  1.4 (c) KORVEL developers\n"
 
 MAN_PAGE = "share/man/man1/korvel.1.gz"
 CHANGELOG = "share/doc/korvel/changelog.gz"

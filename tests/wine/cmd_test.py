@@ -141,7 +141,7 @@ def devices():
     b.lines.insert(1, "mkdir sub")
     b.run("message", "KORVEL X FILE PRN ENV 3 >OUT.TXT")
     expected.append("message 17")
-    files = {"OUT.TXT": b"KORVEL  1.3 (c) KORVEL developers\r\nError reading date of file: PRN\r\n",
+    files = {"OUT.TXT": b"KORVEL  1.4 (c) KORVEL developers\r\nError reading date of file: PRN\r\n",
              "COM0.bat": b"set COM0=0605\r\n", "LPT10.bat": b"set LPT10=0605\r\n"}
     return Case("device names", b, expected, files=files)
 
