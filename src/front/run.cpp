@@ -78,8 +78,10 @@ const char OPTION_HELP[] = "DIF\tdays on\n"
 FILE *batch_file = nullptr;
 char batch_name[VARIABLE_NAME_MAX + sizeof(".bat")];
 
+// With the system's reason: a missing folder, no right to write, a device's
+// name, a full disk.
 [[noreturn]] void batch_write_failed() {
-    fprintf(stderr, "Cannot write batch file %s\n", batch_name);
+    fprintf(stderr, "Cannot write batch file %s: %s\n", batch_name, strerror(errno));
     platform_exit(STATUS_CANNOT_WRITE_BATCH);
 }
 

@@ -19,6 +19,7 @@ constexpr int16_t STATUS_ROOT_NO_SPACE = 7;       // the root block is too small
 constexpr int16_t STATUS_NO_ROOT_ENV = 8;         // the root shell or its block cannot be found
 constexpr int16_t STATUS_NAME_TOO_LONG = 9;       // a name too long for the root key
 constexpr int16_t STATUS_COMSPEC_MOVES = 10;      // the update would move COMSPEC under SvarCOM
+constexpr int16_t STATUS_NO_OUTPUT = 14;          // the values or the help were not written
 constexpr int16_t STATUS_CANNOT_OPEN_FILE = 15;   // FILEname cannot be opened
 constexpr int16_t STATUS_CANNOT_WRITE_BATCH = 16; // NAME.bat cannot be created or written
 constexpr int16_t STATUS_NO_FILE_DATE = 17;       // DOS refused FILEname's date

@@ -69,6 +69,19 @@ extern const char PLATFORM_MANUAL_LINE[];
 // COMMAND.COM cannot redirect standard error.
 void platform_errors_to_output();
 
+// From here on standard output carries the run's result (the printed values,
+// the help), so a write to it that fails must end the run with a status the
+// front chooses: on Linux a closed pipe then fails the write instead of
+// ending the process by a signal. Nothing to do under DOS and Windows.
+void platform_catch_output_errors();
+
+// Whether the shell that reads NAME.bat and a captured line can hold every
+// character of the text as KORVEL writes it: on Windows the console's code
+// page, which cmd.exe reads a batch file and a command's output in (KORVEL.EXE
+// holds texts as UTF-8 and writes each stream in its reader's encoding);
+// elsewhere every text, as its bytes go out as they are.
+bool platform_shell_can_read(const char *text);
+
 // Flush and close the open streams and end the process with the status.
 [[noreturn]] void platform_exit(int16_t status);
 

@@ -373,15 +373,20 @@ def run_cases(program, help_lines):
                           err=BAD_DOW, files={"today.bat": b""}, setup={"today.bat": "old"}))
 
     # a batch file that cannot be made or written
-    cannot = b"Cannot write batch file today.bat\n"
+    def cannot(reason):
+        """The message with the system's reason (the C library's text)."""
+        return b"Cannot write batch file today.bat: " + reason + b"\n"
     cases.append(Case("directory named today.bat", "1991-06-05", ["today", "ENV", "3"], 16,
-                      err=cannot, setup={"today.bat": ""}))
-    cases.append(Case("link into no folder", "1991-06-05", ["today", "ENV", "3"], 16, err=cannot,
+                      err=cannot(b"Is a directory"), setup={"today.bat": ""},
+                      windows={"err": cannot(b"Permission denied")}))
+    cases.append(Case("link into no folder", "1991-06-05", ["today", "ENV", "3"], 16,
+                      err=cannot(b"No such file or directory"),
                       setup={"today.bat": "->no/such/folder/x"}))
     cases.append(Case("full device", "1991-06-05", ["today", "ENV", "3", "SVAR", "1"], 16,
-                      err=cannot, setup={"today.bat": "->/dev/full"},
+                      err=cannot(b"No space left on device"), setup={"today.bat": "->/dev/full"},
                       windows="Windows has no /dev/full, and Wine reports writes to it as done"))
-    cases.append(Case("read-only folder", "1991-06-05", ["today", "ENV", "3"], 16, err=cannot,
+    cases.append(Case("read-only folder", "1991-06-05", ["today", "ENV", "3"], 16,
+                      err=cannot(b"Permission denied"),
                       only=[], read_only=True,
                       windows="a Windows folder has no such right, and Wine runs no prefix of "
                       "another user"))

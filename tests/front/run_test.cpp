@@ -418,14 +418,14 @@ TEST_F(BatchWriteTest, DirectoryInTheWayIsStatus16) {
     RunOutcome r = run({"today", "ENV", "3"});
     EXPECT_EQ(r.status, 16);
     EXPECT_EQ(r.out, BANNER);
-    EXPECT_EQ(r.err, "Cannot write batch file today.bat\n");
+    EXPECT_EQ(r.err, "Cannot write batch file today.bat: Is a directory\n");
 }
 
 TEST_F(BatchWriteTest, MissingDirectoryIsStatus16) {
     std::filesystem::create_symlink("no/such/dir/file", "today.bat");
     RunOutcome r = run({"today", "ENV", "3"});
     EXPECT_EQ(r.status, 16);
-    EXPECT_EQ(r.err, "Cannot write batch file today.bat\n");
+    EXPECT_EQ(r.err, "Cannot write batch file today.bat: No such file or directory\n");
 }
 
 // The lines fit the stream's buffer; the failure shows only when it is
@@ -435,7 +435,7 @@ TEST_F(BatchWriteTest, FullDeviceIsStatus16) {
     RunOutcome r = run({"Today", "ENV", "3", "SVAR", "1"});
     EXPECT_EQ(r.status, 16);
     EXPECT_EQ(r.out, BANNER);
-    EXPECT_EQ(r.err, "Cannot write batch file Today.bat\n");
+    EXPECT_EQ(r.err, "Cannot write batch file Today.bat: No space left on device\n");
 }
 
 // A read-only directory is a case of the command-line tests (tests/cli): root

@@ -61,6 +61,15 @@ void platform_errors_to_output() {
     dup2(STDOUT_FILENO, STDERR_FILENO);
 }
 
+void platform_catch_output_errors() {
+    ++test_platform().output_errors_caught;
+}
+
+bool platform_shell_can_read(const char *text) {
+    const std::string &unreadable = test_platform().unreadable;
+    return unreadable.empty() || strpbrk(text, unreadable.c_str()) == nullptr;
+}
+
 void platform_exit(int16_t status) {
     fflush(stdout);
     fflush(stderr);

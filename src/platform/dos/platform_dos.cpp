@@ -148,6 +148,14 @@ void platform_errors_to_output() {
     rt::standard_error.handle = dos::STDOUT_HANDLE;
 }
 
+// A failed write comes back from DOS as a failure or a short count.
+void platform_catch_output_errors() {}
+
+// DOS shells take the name's bytes as they are, in the code page they came in.
+bool platform_shell_can_read(const char *) {
+    return true;
+}
+
 void platform_exit(int16_t status) {
     exit(status);
 }

@@ -187,6 +187,16 @@ void platform_errors_to_output() {
     dup2(STDOUT_FILENO, STDERR_FILENO);
 }
 
+// A reader that has gone (a closed pipe) then fails the write with EPIPE.
+void platform_catch_output_errors() {
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// A shell on Linux takes the name's bytes as they are.
+bool platform_shell_can_read(const char *) {
+    return true;
+}
+
 void platform_exit(int16_t status) {
     fflush(nullptr);
     restore_terminal();

@@ -248,6 +248,13 @@ void platform_errors_to_output() {
     _dup2(_fileno(stdout), _fileno(stderr));
 }
 
+// A closed pipe fails the write, as every write error does.
+void platform_catch_output_errors() {}
+
+bool platform_shell_can_read(const char *) {
+    return true;
+}
+
 void platform_exit(int16_t status) {
     fflush(nullptr);
     restore_console();
