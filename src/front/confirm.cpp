@@ -30,11 +30,12 @@ DayNumber ask_for_date() {
     int month = 0;
     int day = 0;
     int year = 0;
+    FILE *screen = message_stream();
     platform_clear_screen();
     fputs("Please enter the date for which you wish to use data\n"
           "in the format:\n\n  mm/dd/yyyy     example: 12/31/1988\n\n",
-          stdout);
-    fflush(stdout);
+          screen);
+    fflush(screen);
     platform_begin_line_input();
     // How many numbers were read is not needed: those not read stay 0.
     [[maybe_unused]] int numbers = scanf("%d/%d/%d", &month, &day, &year);
@@ -52,17 +53,20 @@ DayNumber ask_for_date() {
 
 DayNumber confirm_date(DayNumber date, char *name) {
     upper_case_name(name);
+    FILE *screen = message_stream();
     for (;;) {
         char text[LONG_DATE_BUFFER_SIZE];
         long_date_text(date, text);
-        printf("\n\n%s will be set for %s.\n\n"
-               "If you wish to continue using this date, press Y. \n%s",
-               name, text, PICK_ANOTHER_OR_STOP);
+        fprintf(screen,
+                "\n\n%s will be set for %s.\n\n"
+                "If you wish to continue using this date, press Y. \n%s",
+                name, text, PICK_ANOTHER_OR_STOP);
         int16_t key = read_upper_key();
         if (key == 'Y') {
-            printf("\nYou pressed Y to use the data for\n\n %s \n\n"
-                   "Please confirm by pressing Y again.\n%s",
-                   text, PICK_ANOTHER_OR_STOP);
+            fprintf(screen,
+                    "\nYou pressed Y to use the data for\n\n %s \n\n"
+                    "Please confirm by pressing Y again.\n%s",
+                    text, PICK_ANOTHER_OR_STOP);
             key = read_upper_key();
             if (key == 'Y') return date;
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "calendar/calendar.h"
 
@@ -35,9 +36,14 @@ void reset_run();
 
 // The VARiable converter: the text becomes a file name and a batch command,
 // so it is refused when empty, longer than VARIABLE_NAME_MAX, beginning with
-// "-", or holding a path, drive, redirection, pipe, quote, variable, wildcard,
-// "=", blank or control character.
+// "-", holding a path, drive, redirection, pipe, quote, escape, variable,
+// wildcard, command separator, group, "=", blank or control character, or a
+// character the shell's code page cannot hold (platform_shell_can_read).
 bool convert_variable_name(ArgSpec *row, char *text);
+
+// Where the run's messages and the dialogue go: standard output, or under
+// PRINT standard error, as standard output then holds the values alone.
+FILE *message_stream();
 
 // The confirmation dialogue: returns the date the user accepted, or ends the
 // process with status 5. The name is upper-cased in place to be shown.

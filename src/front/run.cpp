@@ -31,12 +31,14 @@ struct Options {
     uint8_t wdflag;
     uint8_t yflag;
     int16_t envtype;
+    uint8_t print;
+    uint8_t quiet;
 };
 
 // The defaults are in static storage before the parser runs, as a process
 // starts (reset_run puts them back for the next run in the same process).
 constexpr Options DEFAULT_OPTIONS = {
-    nullptr, 0, 0, NO_WEEKDAY, 0, NO_FILE, 0, 0, ENV_PARENT,
+    nullptr, 0, 0, NO_WEEKDAY, 0, NO_FILE, 0, 0, ENV_PARENT, 0, 0,
 };
 constinit Options options = DEFAULT_OPTIONS;
 
@@ -53,6 +55,8 @@ constinit ArgSpec option_table[] = {
     {'w', 0, convert_bool, &options.wdflag, "WDflag"},
     {'y', 0, convert_bool, &options.yflag, "Yflag"},
     {'e', 0, convert_int, &options.envtype, "ENVtype"},
+    {'p', 0, convert_bool, &options.print, "PRINT"},
+    {'q', 0, convert_bool, &options.quiet, "Quiet"},
     {0, 0, nullptr, nullptr, nullptr},
 };
 
@@ -71,7 +75,16 @@ const char OPTION_HELP[] = "DIF\tdays on\n"
                            "WD\tweekday name\n"
                            "Y\tYYMMDD\n"
                            "ENV\t1 parent 2 root 3 variable.BAT\n"
+                           "PRINT\tNAME=value lines, nothing stored\n"
+                           "Q\tno banner\n"
                            "ERRORLEVEL 0: all stored; 1 or more: failed\n";
+
+// Standard output takes the run's result under PRINT or the help: one that
+// did not get there must not end in a status that says it did.
+[[noreturn]] void output_failed() {
+    fprintf(stderr, "Cannot write to standard output: %s\n", strerror(errno));
+    platform_exit(STATUS_NO_OUTPUT);
+}
 
 // ENVtype 3 only. The name is the VARiable text as typed, before any
 // upper-casing, so it is kept apart from the text.
@@ -174,10 +187,13 @@ char *derived_name(char *out, char suffix) {
 }
 
 // The environment checks that DOS memory exists before anything is stored.
-// A batch file is open exactly for ENVtype 3.
+// A batch file is open exactly for ENVtype 3. PRINT stores nothing: the
+// line goes to standard output, for the caller to capture.
 void store_variable(char *name, const char *value) {
     upper_case_name(name);
-    if (batch_file) {
+    if (options.print) {
+        if (printf("%s=%s\n", name, value) < 0) output_failed();
+    } else if (batch_file) {
         if (fprintf(batch_file, "set %s=%s%s", name, value, PLATFORM_LINE_END) < 0)
             batch_write_failed();
     } else if (options.envtype == ENV_PARENT) {
@@ -192,11 +208,11 @@ void store_file_age(DayNumber date) {
     uint16_t packed = 0;
     FileDateResult result = platform_file_date(options.filename, &packed);
     if (result == FILE_DATE_CANNOT_OPEN) {
-        printf("Error opening file: %s\n", options.filename);
+        fprintf(message_stream(), "Error opening file: %s\n", options.filename);
         platform_exit(STATUS_CANNOT_OPEN_FILE);
     }
     if (result != FILE_DATE_OK) {
-        printf("Error reading date of file: %s\n", options.filename);
+        fprintf(message_stream(), "Error reading date of file: %s\n", options.filename);
         platform_exit(STATUS_NO_FILE_DATE);
     }
     DayNumber file_day = day_number(uint16_t(packed >> 5 & 0x0F), uint16_t(packed & 0x1F),
@@ -215,21 +231,30 @@ HelpRequest help_request(const char *first) {
     return platform_help_request(first);
 }
 
-// After the banner: the usage text, on standard output, what the options do
-// and where the manual is.
+// The banner, then for the usage help the usage text, on standard output,
+// what the options do and where the manual is.
 void print_help(HelpRequest help, const char *program) {
-    if (help != HELP_USAGE) return;
-    program_name = program;
-    platform_errors_to_output();
-    print_usage(option_table);
-    fputs(OPTION_HELP, stdout);
-    fputs(PLATFORM_MANUAL_LINE, stdout);
+    platform_catch_output_errors();
+    fputs(BANNER, stdout);
+    if (help == HELP_USAGE) {
+        program_name = program;
+        platform_errors_to_output();
+        print_usage(option_table);
+        fputs(OPTION_HELP, stdout);
+        fputs(PLATFORM_MANUAL_LINE, stdout);
+    }
+    // The usage text went through standard error, which is standard output now.
+    if (fflush(stdout) != 0 || ferror(stdout) || ferror(stderr)) output_failed();
 }
 
-// DEL is one of the listed bytes. The control bytes are refused before the
-// list is searched, so a NUL never meets the list's own.
+// The name becomes a file name and the name of a set line that COMMAND.COM
+// or cmd.exe runs, or of an assignment a POSIX shell evaluates (PRINT): a
+// byte that one of them reads as a path, redirection, pipe, quote, escape,
+// variable, wildcard, command separator or group would make the line run
+// something else. DEL is one of the listed bytes. The control bytes are
+// refused before the list is searched, so a NUL never meets the list's own.
 bool is_unsafe_name_byte(unsigned char c) {
-    return c < 0x20 || strchr("\\/:=<>|%\" *?\x7F", c) != nullptr;
+    return c < 0x20 || strchr("\\/:=<>|%\" *?&^()!';$`\x7F", c) != nullptr;
 }
 
 } // namespace
@@ -251,29 +276,54 @@ bool convert_variable_name(ArgSpec *row, char *text) {
     size_t length = strlen(text);
     // A name that begins with '-' is an option mistyped ("-h"), not a name.
     bool safe = length > 0 && length <= size_t(VARIABLE_NAME_MAX) && text[0] != '-';
+    // The byte refused, shown where it is printable.
+    unsigned char refused = 0;
     for (const char *p = text; safe && *p; ++p)
-        safe = !is_unsafe_name_byte(static_cast<unsigned char>(*p));
+        if (is_unsafe_name_byte(static_cast<unsigned char>(*p))) {
+            refused = static_cast<unsigned char>(*p);
+            safe = false;
+        }
+    if (refused >= 0x20 && refused != 0x7F) {
+        report_diagnostic("invalid variable name '%s': '%c' is not allowed", text, refused);
+        return false;
+    }
     if (!safe) {
         report_diagnostic("invalid variable name '%s'", text);
+        return false;
+    }
+    if (!platform_shell_can_read(text)) {
+        report_diagnostic("invalid variable name '%s': not in the console's code page", text);
         return false;
     }
     return convert_string(row, text);
 }
 
+FILE *message_stream() {
+    return options.print ? stderr : stdout;
+}
+
 int korvel_main(char **argv) {
-    fputs(BANNER, stdout);
     char **arguments = argv[0] ? argv + 1 : argv; // element 0 may be missing
     HelpRequest help = help_request(arguments[0]);
     if (help != HELP_NONE) {
         print_help(help, argv[0]);
         return 0; // help that was asked for is a success
     }
+    // Quiet and PRINT leave the banner out on every status, so the command line
+    // is read before anything is said; without them the banner comes first, as
+    // always, and a command line that fails is read again to be reported.
+    bool parsed = try_parse_arguments(argv, option_table);
+    if (!options.quiet && !options.print) fputs(BANNER, stdout);
     // The parser's diagnostics report whatever errno holds: only what its own
     // conversions set, not what came before (a stream's device query, say).
     errno = 0;
-    parse_arguments(argv, option_table);
-    check_envtype();
-    if (options.envtype == ENV_BATCH) open_batch_file(options.variable);
+    if (!parsed) parse_arguments(argv, option_table);
+    if (options.print) {
+        platform_catch_output_errors();
+    } else {
+        check_envtype();
+        if (options.envtype == ENV_BATCH) open_batch_file(options.variable);
+    }
 
     SystemDate today = platform_today();
     DayNumber date = day_number(uint16_t(today.month), uint16_t(today.day), uint16_t(today.year));
@@ -299,5 +349,6 @@ int korvel_main(char **argv) {
     }
 
     if (batch_file) close_batch_file();
+    if (options.print && fflush(stdout) != 0) output_failed();
     return 0;
 }

@@ -112,21 +112,22 @@ bool convert_string(ArgSpec *row, char *text) {
     return true;
 }
 
-// Clamps to 32 bits here, as strtol does itself where long has 32 bits, and
-// keeps no error but the range error, so every build reports alike.
+// The variables are 16 bits wide: a number outside them is refused, not cut
+// to its low bits, which would make a typing slip a date decades away. The
+// message says the range, so strtol's range error (which a 32-bit long
+// raises sooner than a 64-bit one) is not kept for a system error line.
 bool convert_int(ArgSpec *row, char *text) {
-    errno = 0;
     char *end;
     long value = strtol(text, &end, 0);
-    if (errno != ERANGE) errno = 0;
-    int32_t clamped = int32_t(value);
-    if (clamped != value) {
-        clamped = value < 0 ? INT32_MIN : INT32_MAX;
-        errno = ERANGE;
+    errno = 0;
+    if (*end != 0) return refuse_value(row, text, "integer");
+    if (value < INT16_MIN || value > INT16_MAX) {
+        report_diagnostic("integer argument '%s' for %s out of range -32768 to 32767", text,
+                          row->keyword);
+        return false;
     }
-    *static_cast<int16_t *>(row->value_slot) = int16_t(uint16_t(clamped));
-    if (*end == 0) return true;
-    return refuse_value(row, text, "integer");
+    *static_cast<int16_t *>(row->value_slot) = int16_t(value);
+    return true;
 }
 
 bool convert_bool(ArgSpec *row, char *text) {
@@ -175,7 +176,10 @@ void reverse_lists(ArgSpec *table) {
     }
 }
 
-void parse_arguments(char **argv, ArgSpec *table) {
+namespace {
+
+// The scan and the checks of a parse; false when one failed.
+bool read_arguments(char **argv, ArgSpec *table) {
     program_name = argv[0];
     // A process may be started with no element 0 at all; then there is
     // nothing after it either.
@@ -244,9 +248,21 @@ void parse_arguments(char **argv, ArgSpec *table) {
             report_diagnostic("%s required for -%c flag", row->keyword, row->name_char);
         failed = true;
     }
-    if (failed) {
-        print_usage(table);
-        platform_exit(STATUS_ARGUMENT_ERROR);
-    }
-    reverse_lists(table);
+    if (!failed) reverse_lists(table);
+    return !failed;
+}
+
+} // namespace
+
+bool try_parse_arguments(char **argv, ArgSpec *table) {
+    diagnostics_silenced = true;
+    bool parsed = read_arguments(argv, table);
+    diagnostics_silenced = false;
+    return parsed;
+}
+
+void parse_arguments(char **argv, ArgSpec *table) {
+    if (read_arguments(argv, table)) return;
+    print_usage(table ? table : empty_table);
+    platform_exit(STATUS_ARGUMENT_ERROR);
 }

@@ -40,6 +40,13 @@ extern int16_t usage_line_width;
 // otherwise prints the diagnostics and the usage text and ends with status 20.
 void parse_arguments(char **argv, ArgSpec *table);
 
+// As parse_arguments, but silent: it reports nothing and returns false where
+// parse_arguments would report and end the process; true when the table's
+// variables hold the command line's values. So a program can act on what the
+// command line says (no banner, say) before any message, and then call
+// parse_arguments only when this failed, to have it reported.
+bool try_parse_arguments(char **argv, ArgSpec *table);
+
 bool convert_string(ArgSpec *row, char *text); // value_slot: char **
 bool convert_int(ArgSpec *row, char *text);    // value_slot: int16_t *
 bool convert_bool(ArgSpec *row, char *text);   // value_slot: uint8_t *

@@ -7,10 +7,14 @@
 
 #include "parseargs/parseargs.h"
 
+bool diagnostics_silenced = false;
+
 void report_diagnostic(const char *format, ...) {
     // Writing the message may itself set errno; the line reports the error
     // that was there before.
     int error = errno;
+    errno = 0;
+    if (diagnostics_silenced) return;
     if (program_name) fprintf(stderr, "%s: ", program_name);
     va_list arguments;
     va_start(arguments, format);

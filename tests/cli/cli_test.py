@@ -109,6 +109,11 @@ class Case:
     # stdout need only begin with the banner and out (a help text whose lines
     # other tests hold)
     out_begins: bool = False
+    # stdout begins with the banner (not under Quiet or PRINT)
+    banner: bool = True
+    # standard output goes here, not to the check: "/dev/full", or "a closed
+    # pipe" (one whose reading end is closed before the run)
+    stdout_to: str = None
     # on Windows: the fields that differ there, or why the row cannot apply
     windows: object = None
 
@@ -123,7 +128,8 @@ def windows_case(case):
     """The row as KORVEL.EXE must pass it: its own fields, and the text streams'
     line ends as CR LF, the banner's too."""
     case = dataclasses.replace(case, **(case.windows or {}))
-    return dataclasses.replace(case, out=(BANNER + case.out).replace(b"\n", b"\r\n"),
+    out = BANNER + case.out if case.banner else case.out
+    return dataclasses.replace(case, out=out.replace(b"\n", b"\r\n"),
                                err=case.err.replace(b"\n", b"\r\n"))
 
 
@@ -173,8 +179,11 @@ def run_case(program, case):
             env = faked_clock_env(noon, env, fake_stat=False)
             command = ["korvel"]
         for attempt in range(3):
-            result = subprocess.run(command + case.args, input=case.stdin, capture_output=True,
-                                    cwd=folder, env=env, timeout=60)
+            if case.stdout_to:
+                result = run_to(case.stdout_to, command + case.args, case.stdin, folder, env)
+            else:
+                result = subprocess.run(command + case.args, input=case.stdin,
+                                        capture_output=True, cwd=folder, env=env, timeout=60)
             # Now and then Wine does not start a program at all: status 1 and
             # not a byte on either stream, where KORVEL.EXE writes its banner
             # before anything else.
@@ -186,9 +195,9 @@ def run_case(program, case):
         problems = []
         if result.returncode != case.status:
             problems.append("status %d, expected %d" % (result.returncode, case.status))
-        out = case.out if program.windows else BANNER + case.out
+        out = case.out if program.windows or not case.banner else BANNER + case.out
         shown = result.stdout[:len(out)] if case.out_begins else result.stdout
-        if shown != out:
+        if shown != out and not case.stdout_to:
             problems.append("stdout %r\n   expected %r" % (result.stdout, out))
         if result.stderr != case.err:
             problems.append("stderr %r\n   expected %r" % (result.stderr, case.err))
@@ -204,6 +213,24 @@ def run_case(program, case):
             problems.append("folder holds %s, expected %s" % (sorted(os.listdir(folder)),
                                                               sorted(case.only)))
         return problems
+
+
+def run_to(target, command, stdin, folder, env):
+    """A run whose standard output goes to target (Case.stdout_to), as a
+    CompletedProcess with no standard output of its own."""
+    if target == "a closed pipe":
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        out = write_end
+    else:
+        out = os.open(target, os.O_WRONLY)
+    try:
+        result = subprocess.run(command, input=stdin, stdout=out, stderr=subprocess.PIPE,
+                                cwd=folder, env=env, timeout=60)
+    finally:
+        os.close(out)
+    result.stdout = b""
+    return result
 
 
 def stored(name, today, args, *pairs, **fields):
@@ -270,8 +297,10 @@ def run_cases(program, help_lines):
     for offset in [1, -1, 27, -5, 365, -366, 32767, -32768]:
         cases.append(stored("DIF %d" % offset, "1991-06-05", ["today", "DIF", str(offset), "Y"],
                             ("TODAY", yymmdd(base + datetime.timedelta(days=offset)))))
-    cases.append(stored("DIF 65535 is -1", "1991-06-05", ["today", "DIF", "65535"],
-                        ("TODAY", "0604")))
+    for text in ["0x7FFF", "-0x8000", "-32768"]:
+        offset = int(text, 0)
+        cases.append(stored("DIF %s" % text, "1991-06-05", ["today", "DIF", text, "Y"],
+                            ("TODAY", yymmdd(base + datetime.timedelta(days=offset)))))
     for offset in [1, -1, 7, 400]:
         cases.append(stored("SVAR %d" % offset, "1991-12-31", ["today", "SVAR", str(offset), "Y"],
                             ("TODAY", "911231"),
@@ -349,16 +378,52 @@ def run_cases(program, help_lines):
     ]:
         cases.append(Case(name, "1991-06-05", args, 20, err=program.diagnostic(err) + usage,
                           only=[]))
+    # (the first refused character is named where it can be shown)
+    refused = "\\/:=<>|%\" *?&^()!';$`"
     for text in ["", "a\\b", "../x", "/tmp/x", "c:x", "a=b", "a b", "a\tb", "a\x01", "a\x7f", "a<b",
                  "a>b", "a|b", "%PATH%", 'a"b', "a*", "a?", "n" * 65]:
+        shown = next((c for c in text if c in refused), None) if len(text) <= 64 else None
+        why = (b": '%s' is not allowed" % shown.encode()) if shown else b""
         cases.append(Case("invalid name %r" % text, "1991-06-05", [text, "ENV", "3"], 20,
-                          err=program.diagnostic(b"invalid variable name '" + text.encode() + b"'\n")
+                          err=program.diagnostic(b"invalid variable name '%s'%s\n"
+                                                 % (text.encode(), why))
                           + program.diagnostic(b"VARiable required\n") + usage, only=[]))
+    # names holding a character that a set line, cmd.exe or a POSIX shell's
+    # assignment reads as more than a letter: the message names it
+    for c in "&^()!';$`":
+        text = "a%sb" % c
+        cases.append(Case("shell character %r" % c, "1991-06-05", [text, "ENV", "3"], 20,
+                          err=program.diagnostic(b"invalid variable name '%s': '%s' is not allowed\n"
+                                                 % (text.encode(), c.encode()))
+                          + program.diagnostic(b"VARiable required\n") + usage, only=[]))
+    cases.append(Case("letters, digits and _ - . # @", "1991-06-05", ["a_b-c.d#e@f9", "ENV", "3"],
+                      0, files={"a_b-c.d#e@f9.bat": set_lines(("A_B-C.D#E@F9", "0605"))},
+                      only=["a_b-c.d#e@f9.bat"]))
+
+    # numbers outside 16 bits: refused with the option, the text and the range,
+    # before any file is made; the scan goes on
+    def out_of_range(text, keyword):
+        return program.diagnostic(b"integer argument '%s' for %s out of range -32768 to 32767\n"
+                                  % (text.encode(), keyword.encode()))
+    for args, refused in [
+        (["DIF", "32768"], [("32768", "DIFference")]),
+        (["DIF", "-32769"], [("-32769", "DIFference")]),
+        (["DIF=0x8000"], [("0x8000", "DIFference")]),
+        (["DIF", "99999999999"], [("99999999999", "DIFference")]),
+        (["SVAR", "99999999999"], [("99999999999", "SVAR")]),
+        (["SVAR", "65535", "DIF", "-65536"], [("65535", "SVAR"), ("-65536", "DIFference")]),
+        (["ENV", "65539"], [("65539", "ENVtype")]),
+    ]:
+        cases.append(Case("out of range: %s" % " ".join(args), "1991-06-05", ["today"] + args, 20,
+                          err=b"".join(out_of_range(*r) for r in refused) + usage,
+                          files={"today.bat": UNTOUCHED}, setup={"today.bat": "old"},
+                          only=["today.bat"]))
+
     cases.append(Case("64 characters", "1991-06-05", ["n" * 64, "ENV", "3"], 0,
                       files={"n" * 64 + ".bat": set_lines(("N" * 64, "0605"))}))
 
     # ENVtype: range first, then the lack of DOS memory; no file touched
-    for value in ["0", "4", "-1", "32768"]:
+    for value in ["0", "4", "-1", "-32768", "0x7FFF"]:
         cases.append(Case("ENV %s" % value, "1991-06-05", ["today", "ENV", value, "DOW", "x"], 25,
                           out=BAD_ENVTYPE, files={"today.bat": UNTOUCHED},
                           setup={"today.bat": "old"}, only=["today.bat"]))
@@ -390,6 +455,69 @@ def run_cases(program, help_lines):
                       only=[], read_only=True,
                       windows="a Windows folder has no such right, and Wine runs no prefix of "
                       "another user"))
+
+    # PRINT: the NAME=value lines alone on standard output, in the order of
+    # storing, and nothing stored or created; ENVtype is not looked at
+    def printed(name, args, out, **fields):
+        fields.setdefault("only", [])
+        return Case(name, "1991-06-05", args, 0, out=out, banner=False, **fields)
+    cases.append(printed("PRINT", ["today", "PRINT"], b"TODAY=0605\n"))
+    cases.append(printed("PRINT every variable", ["today", "PRINT", "Y", "SVAR", "1", "FILE",
+                                                  "stamp.txt"],
+                         b"TODAYF=OLDER\nTODAY=910605\nTODAY2=910606\n",
+                         setup={"stamp.txt": "1991-06-04 08:00"}, only=["stamp.txt"]))
+    cases.append(printed("PRINT WD", ["day", "WD", "PRINT"], b"DAY=WEDNESDAY\n"))
+    for envtype in ["1", "2", "3", "9"]:  # no status 3 or 25, no NAME.bat
+        cases.append(printed("PRINT beside ENV %s" % envtype, ["today", "ENV", envtype, "PRINT"],
+                             b"TODAY=0605\n"))
+    cases.append(Case("PRINT=no is a run", "1991-06-05", ["today", "PRINT=no", "ENV", "3"], 0,
+                      files={"today.bat": set_lines(("TODAY", "0605"))}))
+    # ... and every message on standard error, whatever the status
+    for args, status, err in [
+        (["today", "PRINT", "FILE", "nosuch.txt"], 15, b"Error opening file: nosuch.txt\n"),
+        (["today", "PRINT", "DOW", "xyz"], 2, BAD_DOW),
+        (["today", "PRINT", "DIF", "abc"], 20,
+         program.diagnostic(b"invalid integer argument 'abc' for DIFference\n") + usage),
+        (["PRINT"], 20, program.diagnostic(b"VARiable required\n") + usage),
+    ]:
+        cases.append(Case("PRINT, status %d" % status, "1991-06-05", args, status, err=err,
+                          banner=False, only=[]))
+    # a write to standard output that fails is status 14, never 0
+    def no_output(reason):
+        return b"Cannot write to standard output: " + reason + b"\n"
+    full = "Windows has no /dev/full, and Wine reports writes to it as done"
+    for args in (["today", "PRINT"], ["today", "PRINT", "SVAR", "1"]):
+        cases.append(Case("PRINT to /dev/full: %s" % " ".join(args), "1991-06-05", args, 14,
+                          err=no_output(b"No space left on device"), banner=False, only=[],
+                          stdout_to="/dev/full", windows=full))
+        # (msvcrt names Windows' "no process at the other end" as EINVAL)
+        cases.append(Case("PRINT to a closed pipe: %s" % " ".join(args), "1991-06-05", args, 14,
+                          err=no_output(b"Broken pipe"), banner=False, only=[],
+                          stdout_to="a closed pipe",
+                          windows={"err": no_output(b"Invalid argument")}))
+    # (the help's standard error is its standard output, so its message is lost too)
+    for args, err in ((["--help"], b""), (["--version"], no_output(b"No space left on device"))):
+        cases.append(Case("%s to /dev/full" % args[0], "1991-06-05", args, 14, err=err, only=[],
+                          stdout_to="/dev/full", windows="no --help or --version on Windows"))
+    cases.append(Case("/? to a closed pipe", "1991-06-05", ["/?"], 14, only=[],
+                      stdout_to="a closed pipe"))
+
+    # Quiet: no banner, and nothing else changes (messages stay where they go)
+    cases.append(Case("Q", "1991-06-05", ["today", "Q", "ENV", "3"], 0, banner=False,
+                      files={"today.bat": set_lines(("TODAY", "0605"))}))
+    cases.append(Case("quiet", "1991-06-05", ["today", "ENV", "3", "quiet"], 0, banner=False,
+                      files={"today.bat": set_lines(("TODAY", "0605"))}))
+    cases.append(Case("Q=no", "1991-06-05", ["today", "Q=no", "ENV", "3"], 0,
+                      files={"today.bat": set_lines(("TODAY", "0605"))}))
+    cases.append(Case("Q keeps a message on standard output", "1991-06-05",
+                      ["today", "Q", "ENV", "3", "FILE", "nosuch.txt"], 15, banner=False,
+                      out=b"Error opening file: nosuch.txt\n", files={"today.bat": b""}))
+    cases.append(Case("Q after an argument error", "1991-06-05",
+                      ["today", "ENV", "3", "DIF", "abc", "Q"], 20, banner=False,
+                      err=program.diagnostic(b"invalid integer argument 'abc' for DIFference\n")
+                      + usage, only=[]))
+    cases.append(Case("Q as DOW's value is no keyword", "1991-06-05",
+                      ["today", "ENV", "3", "DOW", "Q"], 2, err=BAD_DOW, files={"today.bat": b""}))
     return cases
 
 
@@ -465,6 +593,17 @@ def dialogue_cases():
                           [first(long_date(day("1991-06-04")), "MON"), ENTRY, first(t, "MON"),
                            second(t)], 0, set_lines(("MON", "SATURDAY")),
                           ["mon", "C", "DOW", "MON", "DIF", "1", "WD", "ENV", "3"]))
+
+    # PRINT: the questions on standard error, the value alone on standard output
+    t = typed("1992-02-29")
+    for keys, screens, out, status in [
+        (b"YY", [first(s), second(s)], b"TODAY=0610\n", 0),
+        (b"N2/29/1992\nYY", [first(s), ENTRY, first(t), second(t)], b"TODAY=0229\n", 0),
+        (b"x", [first(s)], b"", 5),
+    ]:
+        cases.append(Case("PRINT with C: %r" % keys, "1991-06-05", with_offset[:-2] + ["PRINT"],
+                          status, out=out, err="".join(screens).encode(), stdin=keys,
+                          banner=False, only=[]))
     return cases
 
 

@@ -185,7 +185,7 @@ TAIL_ROWS = (
     ("stale bytes FE FE for the count, a replacement in the root's batch", False, b"",
      (("P", "old"), ("Q", "next")), "P ENV 2", moved_to_end("P", "0229"), b"\0\0"),
     ("the count 1 and a name that runs to the end of the block", True, b"\1\0", (),
-     "Q ENV 2 WD", moved_to_end("Q", "THURSDAY"), b"\0\0"),
+     "K ENV 2 WD", moved_to_end("K", "THURSDAY"), b"\0\0"),
     # a count of 1 and its name move whole with the end of the strings
     ("the count 1 and a name, a replacement from a nested shell", True, NAME_TAIL,
      (("M", "old"), ("Z", "last")), "M ENV 2 WD", moved_to_end("M", "THURSDAY"), NAME_TAIL),
@@ -204,7 +204,7 @@ def tail_moves(korvel):
     of the strings, any other count becomes 0, and zeros fill the rest."""
     s = Session("ENVtype 2 and what follows the strings", NOON, korvel)
     b = s.main
-    b.clear("N", "P", "Q", "M", "Z", "R")
+    b.clear("N", "P", "Q", "K", "M", "Z", "R")
     for i, (label, nested_run, table, sets, args, change, tail) in enumerate(TAIL_ROWS):
         for name, value in sets:
             b.set(name, value)

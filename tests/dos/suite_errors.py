@@ -20,18 +20,27 @@ def diagnostics(*messages):
     return lambda usage: "".join("C:\\KORVEL.COM: %s\n" % m for m in messages) + usage
 
 
+def out_of_range(text, keyword):
+    return "integer argument '%s' for %s out of range -32768 to 32767" % (text, keyword)
+
+
 def on_screen(text):
     """The text as the 80-column screen shows it: a longer line goes on in the
-    next row."""
+    next row, and one that fills a row to its end leaves the cursor on the next,
+    where its line end then makes an empty row. The screen's reader drops the
+    blanks at a row's end."""
     rows = []
-    for line in text.split("\n"):
-        rows += [line[i:i + 80] for i in range(0, max(len(line), 1), 80)]
+    lines = text.split("\n")
+    for n, line in enumerate(lines):
+        rows += [line[i:i + 80].rstrip(" ") for i in range(0, max(len(line), 1), 80)]
+        if line and len(line) % 80 == 0 and n < len(lines) - 1:
+            rows.append("")
     return "\n".join(rows)
 
 
 # (arguments, status, standard output after the banner, standard error, or
 # diagnostics() of the usage text); nothing is stored.
-FAILURES = (
+FAILURES = tuple([
     # argument errors: the diagnostics and the usage text go to standard error
     ("", 20, b"", diagnostics("VARiable required")),
     ("D DIF abc", 20, b"", diagnostics("invalid integer argument 'abc' for DIFference")),
@@ -48,10 +57,20 @@ FAILURES = (
     ("ARGS D DIF 1", 20, b"", diagnostics("too many arguments", "too many arguments")),
     ("D DIF x SVAR y", 20, b"", diagnostics("invalid integer argument 'x' for DIFference",
                                             "invalid integer argument 'y' for SVAR")),
-    # a number beyond 32 bits with more after it: the range error has a line of its own
+    # a number beyond 32 bits with more after it: invalid, and no system error line
     ("D DIF 99999999999x", 20, b"",
-     lambda usage: diagnostics("invalid integer argument '99999999999x' for DIFference")("")
-     + "System error: Numerical result out of range\n" + usage),
+     diagnostics("invalid integer argument '99999999999x' for DIFference")),
+    # numbers outside the options' 16 bits are refused with the range, the scan goes on
+    ("D DIF 32768", 20, b"", diagnostics(out_of_range("32768", "DIFference"))),
+    ("D DIF 65535", 20, b"", diagnostics(out_of_range("65535", "DIFference"))),
+    ("D DIF=-0x8001", 20, b"", diagnostics(out_of_range("-0x8001", "DIFference"))),
+    ("D SVAR 99999999999 DIF -32769", 20, b"",
+     diagnostics(out_of_range("99999999999", "SVAR"), out_of_range("-32769", "DIFference"))),
+    ("D ENV 65537", 20, b"", diagnostics(out_of_range("65537", "ENVtype"))),
+    # a name with a character that a set line or a shell reads as more than a letter
+    ] + [("A%sB ENV 3" % c, 20, b"", diagnostics("invalid variable name 'A%sB': '%s' is not allowed"
+                                                % (c, c), "VARiable required"))
+         for c in "&^()!';$`"] + [
     # ENVtype outside 1 to 3: the message goes to standard output
     ("D ENV 0", 25, ENVTYPE_MESSAGE, ""),
     ("D ENV 4", 25, ENVTYPE_MESSAGE, ""),
@@ -62,7 +81,7 @@ FAILURES = (
     ("D DOW notdow", 2, b"", DOW_MESSAGE),
     ("D DOW XYZ", 2, b"", DOW_MESSAGE),
     ("D DOW=", 2, b"", DOW_MESSAGE),
-)
+])
 
 # (step, DOS function that meets a critical error, arguments, status, standard
 # output after the banner, standard error): KORVEL's own INT 24h handler
@@ -91,13 +110,13 @@ FORMS = (
     ("D DIFFERENCE 0x10", "D", expect.values("D", TODAY + 16 * DAY)),
     ("D DIF 010", "D", expect.values("D", TODAY + 8 * DAY)),  # octal
     ("D DIF=-0x1F", "D", expect.values("D", TODAY - 31 * DAY)),
-    ("D DIF 65535", "D", expect.values("D", TODAY - DAY)),  # the low 16 bits: -1
+    ("D DIF 0x7FFF Y", "D", expect.values("D", TODAY + 0x7FFF * DAY, y=True)),
+    ("D DIF -32768 Y", "D", expect.values("D", TODAY - 32768 * DAY, y=True)),
     ("D C=no WD=off Y=yes", "D", expect.values("D", TODAY, y=True)),
     ("D WDFLAG YFLAG=n", "D", expect.values("D", TODAY, wd=True)),
     ("VARIABLE D SVAR -2", "D", expect.values("D", TODAY, svar=-2)),
     ("var=D", "D", expect.values("D", TODAY)),
     ("ARGS DOW", "DOW", expect.values("DOW", TODAY)),  # a keyword made a name
-    ("D ENV 65537", "D", expect.values("D", TODAY)),  # the low 16 bits: 1
     ("D DIF 1 DIF 2", "D", expect.values("D", TODAY + 2 * DAY)),  # the last one counts
 )
 
@@ -108,7 +127,7 @@ def sessions(korvel):
     usage = screen_usage(korvel)
     for args, status, stdout, stderr in FAILURES:
         if callable(stderr):
-            stderr = stderr(usage)
+            stderr = on_screen(stderr(usage))
         b.korvel_stores(args, "D", {}, status=status, stdout=stdout, stderr=stderr)
     # None of them wrote a batch file (ENVtype 0 and 4 included).
     s.expect_file("the failed runs", "D.BAT", None)

@@ -55,7 +55,8 @@ const StoreCase STORE_CASES[] = {
     {"DIF on", WEDNESDAY, {"today", "DIF", "30"}, "set TODAY=0705\r\n"},
     {"DIF 32767 days on", WEDNESDAY, {"today", "DIF", "32767", "Y"}, "set TODAY=810219\r\n"},
     {"DIF 32768 days back", WEDNESDAY, {"today", "DIF", "-32768", "Y"}, "set TODAY=010917\r\n"},
-    {"DIF 65535 is -1 in 16 bits", WEDNESDAY, {"today", "DIF", "65535"}, "set TODAY=0604\r\n"},
+    {"DIF 0x7FFF", WEDNESDAY, {"today", "DIF", "0x7FFF", "Y"}, "set TODAY=810219\r\n"},
+    {"DIF -0x8000", WEDNESDAY, {"today", "DIF", "-0x8000", "Y"}, "set TODAY=010917\r\n"},
     {"SVAR back", WEDNESDAY, {"today", "SVAR", "-1"}, "set TODAY=0605\r\nset TODAY2=0604\r\n"},
     {"SVAR 0 stores no second", WEDNESDAY, {"today", "SVAR", "0"}, "set TODAY=0605\r\n"},
     {"SVAR after DIF",
@@ -157,17 +158,17 @@ std::string name_refused(const std::string &text) {
            usage_text("korvel");
 }
 
+// A number outside the 16 bits of its variable, with the option and the text.
+std::string out_of_range(const std::string &text, const std::string &keyword) {
+    return "korvel: integer argument '" + text + "' for " + keyword +
+           " out of range -32768 to 32767\n" + usage_text("korvel");
+}
+
 const FailCase FAIL_CASES[] = {
     // ENVtype out of range: before the batch file and the clock
     {"ENV 0", {"today", "ENV", "0"}, 25, BAD_ENVTYPE, "", BatchAfter::UNTOUCHED},
     {"ENV 4", {"today", "ENV", "4"}, 25, BAD_ENVTYPE, "", BatchAfter::UNTOUCHED},
     {"ENV -1", {"today", "ENV", "-1"}, 25, BAD_ENVTYPE, "", BatchAfter::UNTOUCHED},
-    {"ENV 32768 is negative",
-     {"today", "ENV", "32768"},
-     25,
-     BAD_ENVTYPE,
-     "",
-     BatchAfter::UNTOUCHED},
     {"ENV 0 comes before a bad DOW",
      {"today", "ENV", "0", "DOW", "x"},
      25,
@@ -219,22 +220,10 @@ const FailCase FAIL_CASES[] = {
     // names that would leave the directory, redirect, quote or split the set line
     {"empty name", {"", "ENV", "3"}, 20, "", name_refused(""), BatchAfter::UNTOUCHED},
     {"empty keyword value", {"VAR=", "ENV", "3"}, 20, "", name_refused(""), BatchAfter::UNTOUCHED},
-    {"backslash", {"a\\b", "ENV", "3"}, 20, "", name_refused("a\\b"), BatchAfter::UNTOUCHED},
-    {"slash", {"../today", "ENV", "3"}, 20, "", name_refused("../today"), BatchAfter::UNTOUCHED},
-    {"drive", {"c:x", "ENV", "3"}, 20, "", name_refused("c:x"), BatchAfter::UNTOUCHED},
-    {"equals", {"a=b", "ENV", "3"}, 20, "", name_refused("a=b"), BatchAfter::UNTOUCHED},
-    {"blank", {"a b", "ENV", "3"}, 20, "", name_refused("a b"), BatchAfter::UNTOUCHED},
     {"tab", {"a\tb", "ENV", "3"}, 20, "", name_refused("a\tb"), BatchAfter::UNTOUCHED},
     {"control byte", {"a\x01", "ENV", "3"}, 20, "", name_refused("a\x01"), BatchAfter::UNTOUCHED},
     {"carriage return", {"a\r", "ENV", "3"}, 20, "", name_refused("a\r"), BatchAfter::UNTOUCHED},
     {"delete", {"a\x7f", "ENV", "3"}, 20, "", name_refused("a\x7f"), BatchAfter::UNTOUCHED},
-    {"less", {"a<b", "ENV", "3"}, 20, "", name_refused("a<b"), BatchAfter::UNTOUCHED},
-    {"greater", {"a>b", "ENV", "3"}, 20, "", name_refused("a>b"), BatchAfter::UNTOUCHED},
-    {"pipe", {"a|b", "ENV", "3"}, 20, "", name_refused("a|b"), BatchAfter::UNTOUCHED},
-    {"percent", {"%a%", "ENV", "3"}, 20, "", name_refused("%a%"), BatchAfter::UNTOUCHED},
-    {"quote", {"a\"b", "ENV", "3"}, 20, "", name_refused("a\"b"), BatchAfter::UNTOUCHED},
-    {"wildcard star", {"a*", "ENV", "3"}, 20, "", name_refused("a*"), BatchAfter::UNTOUCHED},
-    {"wildcard question", {"a?", "ENV", "3"}, 20, "", name_refused("a?"), BatchAfter::UNTOUCHED},
     // a leading '-' is a mistyped option, in either form of the name
     {"dash h", {"-h", "ENV", "3"}, 20, "", name_refused("-h"), BatchAfter::UNTOUCHED},
     {"dash alone", {"-", "ENV", "3"}, 20, "", name_refused("-"), BatchAfter::UNTOUCHED},
@@ -251,6 +240,49 @@ const FailCase FAIL_CASES[] = {
      20,
      "",
      name_refused(std::string(65, 'a')),
+     BatchAfter::UNTOUCHED},
+    // numbers outside 16 bits, which would wrap to a date decades away
+    {"DIF 32768",
+     {"today", "ENV", "3", "DIF", "32768"},
+     20,
+     "",
+     out_of_range("32768", "DIFference"),
+     BatchAfter::UNTOUCHED},
+    {"DIF -32769",
+     {"today", "ENV", "3", "DIF", "-32769"},
+     20,
+     "",
+     out_of_range("-32769", "DIFference"),
+     BatchAfter::UNTOUCHED},
+    {"DIF 0x8000",
+     {"today", "ENV", "3", "DIF=0x8000"},
+     20,
+     "",
+     out_of_range("0x8000", "DIFference"),
+     BatchAfter::UNTOUCHED},
+    {"DIF 99999999999 beyond 32 bits too",
+     {"today", "ENV", "3", "DIF", "99999999999"},
+     20,
+     "",
+     out_of_range("99999999999", "DIFference"),
+     BatchAfter::UNTOUCHED},
+    {"SVAR 65536",
+     {"today", "ENV", "3", "SVAR", "65536"},
+     20,
+     "",
+     out_of_range("65536", "SVAR"),
+     BatchAfter::UNTOUCHED},
+    {"ENV 65539 is no ENV 3",
+     {"today", "ENV", "65539"},
+     20,
+     "",
+     out_of_range("65539", "ENVtype"),
+     BatchAfter::UNTOUCHED},
+    {"ENV 32768",
+     {"today", "ENV", "32768"},
+     20,
+     "",
+     out_of_range("32768", "ENVtype"),
      BatchAfter::UNTOUCHED},
 };
 
@@ -271,6 +303,7 @@ TEST_P(FailTest, EndsWithItsStatusAndMessage) {
 INSTANTIATE_TEST_SUITE_P(Run, FailTest, testing::ValuesIn(FAIL_CASES), CaseName());
 
 using NameTest = FrontTest;
+using PrintTest = FrontTest;
 
 TEST_F(NameTest, LongestAcceptedNameGivesItsFileAndLines) {
     std::string name(VARIABLE_NAME_MAX, 'a');
@@ -308,9 +341,11 @@ TEST_F(NameTest, UsageTextOfTheOptionTable) {
     } cases[] = {
         {"C:\\BIN\\KORVEL.EXE",
          "Usage: C:\\BIN\\KORVEL.EXE <variable> [DIF <difference>] [SVAR <svar>] +\n"
-         "\t[DOW <dow>] [C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n"},
+         "\t[DOW <dow>] [C] [FILE <filename>] [WD] [Y] [ENV <envtype>] +\n"
+         "\t[FMT <fmt>] [PRINT] [Q]\n"},
         {"KORVEL", "Usage: KORVEL <variable> [DIF <difference>] [SVAR <svar>] [DOW <dow>] +\n"
-                   "\t[C] [FILE <filename>] [WD] [Y] [ENV <envtype>]\n"},
+                   "\t[C] [FILE <filename>] [WD] [Y] [ENV <envtype>] [FMT <fmt>] +\n"
+                   "\t[PRINT] [Q]\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.program);
@@ -408,6 +443,170 @@ TEST_F(NameTest, EachRunStartsFromTheDefaults) {
     ASSERT_EQ(run({"today", "ENV", "3"}).status, 0);
     EXPECT_EQ(read_file("today.bat"), "set TODAY=0605\r\n");
     EXPECT_EQ(run({"today"}).status, 3); // ENVtype back to 1
+}
+
+// Every byte that a shell reads as more than a name's letter, on a set line
+// of COMMAND.COM or cmd.exe or in an assignment a POSIX shell evaluates: the
+// message names it, and nothing is made.
+TEST_F(NameTest, ShellCharactersAreRefusedByName) {
+    for (char c : std::string("\\/:=<>|%\" *?&^()!';$`")) {
+        std::string name = std::string("a") + c + "b";
+        SCOPED_TRACE(name);
+        RunOutcome r = run({name, "ENV", "3"});
+        EXPECT_EQ(r.status, 20);
+        EXPECT_EQ(r.err, "korvel: invalid variable name '" + name + "': '" + c +
+                             "' is not allowed\nkorvel: VARiable required\n" +
+                             usage_text("korvel"));
+        EXPECT_EQ(entries(), std::vector<std::string>{});
+    }
+}
+
+// What stays allowed: letters, digits and _ - . # @ beyond the first byte.
+TEST_F(NameTest, PunctuationThatNoShellReadsIsKept) {
+    RunOutcome r = run({"a_b-c.d#e@f9", "ENV", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file("a_b-c.d#e@f9.bat"), "set A_B-C.D#E@F9=0605\r\n");
+}
+
+// A name whose characters the shell's code page cannot hold (KORVEL.EXE's
+// console page) would reach the shell as another name.
+TEST_F(NameTest, NameOutsideTheShellsCodePageIsRefused) {
+    test_platform().unreadable = "\xe9";
+    RunOutcome r = run({"d\xe9j\xe0", "ENV", "3"});
+    EXPECT_EQ(r.status, 20);
+    EXPECT_EQ(r.err, "korvel: invalid variable name 'd\xe9j\xe0': not in the console's code "
+                     "page\nkorvel: VARiable required\n" +
+                         usage_text("korvel"));
+    EXPECT_EQ(entries(), std::vector<std::string>{});
+    ASSERT_EQ(run({"d\xe0", "ENV", "3"}).status, 0); // a byte the page holds
+}
+
+// PRINT: the NAME=value lines alone on standard output, in the order of
+// storing, and nothing stored; ENVtype is not looked at.
+TEST_F(PrintTest, LinesInStoreOrderAndNothingStored) {
+    test_platform().file_result = FILE_DATE_OK;
+    test_platform().file_packed_date = dos_date(1991, 6, 4);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{"today", "PRINT"}, "TODAY=0605\n"},
+        {{"today", "PRINT", "Y", "SVAR", "1", "FILE", "x"},
+         "TODAYF=OLDER\nTODAY=910605\nTODAY2=910606\n"},
+        {{"day", "WD", "PRINT=yes"}, "DAY=WEDNESDAY\n"},
+        // no status 3 here (no DOS memory), none 25
+        {{"today", "ENV", "1", "PRINT"}, "TODAY=0605\n"},
+        {{"today", "ENV", "7", "PRINT"}, "TODAY=0605\n"},
+        {{"today", "ENV", "3", "PRINT"}, "TODAY=0605\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        RunOutcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(entries(), std::vector<std::string>{});
+        EXPECT_GE(test_platform().output_errors_caught, 1);
+    }
+    EXPECT_EQ(run({"today", "PRINT=no", "ENV", "3"}).out, BANNER); // switched off: a run
+}
+
+// Under PRINT every message goes to standard error, so that a capture of
+// standard output holds NAME=value lines only, whatever the status.
+TEST_F(PrintTest, MessagesGoToStandardError) {
+    const struct {
+        const char *label;
+        std::vector<std::string> arguments;
+        FileDateResult file_result;
+        int16_t status;
+        std::string err;
+    } cases[] = {
+        {"no file",
+         {"t", "PRINT", "FILE", "x.txt"},
+         FILE_DATE_CANNOT_OPEN,
+         15,
+         "Error opening file: x.txt\n"},
+        {"no date",
+         {"t", "PRINT", "FILE", "x.txt"},
+         FILE_DATE_NO_STAMP,
+         17,
+         "Error reading date of file: x.txt\n"},
+        {"bad weekday",
+         {"t", "PRINT", "DOW", "xyz"},
+         FILE_DATE_OK,
+         2,
+         "DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT"},
+        {"argument error",
+         {"t", "DIF", "x", "PRINT"},
+         FILE_DATE_OK,
+         20,
+         "korvel: invalid integer argument 'x' for DIFference\n" + usage_text("korvel")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        test_platform().file_result = c.file_result;
+        RunOutcome r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(entries(), std::vector<std::string>{});
+    }
+}
+
+// The confirmation's questions go to standard error too; the accepted date
+// is printed.
+TEST_F(PrintTest, ConfirmationOnStandardError) {
+    test_platform().keys = "YY";
+    RunOutcome r = run({"today", "C", "PRINT"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "TODAY=0605\n");
+    EXPECT_NE(r.err.find("TODAY will be set for Wednesday June 5, 1991."), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Please confirm by pressing Y again."), std::string::npos) << r.err;
+    test_platform().keys = "x";
+    test_platform().keys_read = 0;
+    r = run({"today", "C", "PRINT"});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "");
+}
+
+// Quiet leaves the banner out and nothing else; so does PRINT. Each is
+// known before the parse reports anything, wherever it stands; a Q that is a
+// value or a name is none.
+TEST_F(PrintTest, QuietAndPrintLeaveTheBannerOut) {
+    const std::string usage = usage_text("korvel");
+    const struct {
+        std::vector<std::string> arguments;
+        int16_t status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"today", "Q", "ENV", "3"}, 0, "", ""},
+        {{"today", "quiet", "ENV", "3"}, 0, "", ""},
+        {{"today", "Q=no", "ENV", "3"}, 0, BANNER, ""},
+        {{"today", "Q"}, 3, "", NO_DOS_MEMORY},
+        {{"today", "ENV", "3", "DIF", "x", "Q"},
+         20,
+         "",
+         "korvel: invalid integer argument 'x' for DIFference\n" + usage},
+        {{"Q"}, 20, "", "korvel: VARiable required\n" + usage},
+        {{"today", "ENV", "3", "DIF", "x", "PRINT"},
+         20,
+         "",
+         "korvel: invalid integer argument 'x' for DIFference\n" + usage},
+        // a value and a name, not the keyword
+        {{"today", "ENV", "3", "DOW", "Q"}, 2, BANNER, BAD_DOW},
+        {{"ENV", "3", "ARGS", "Q"}, 0, BANNER, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        RunOutcome r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        for (const auto &e : std::filesystem::directory_iterator(dir_))
+            std::filesystem::remove_all(e.path());
+    }
 }
 
 using BatchWriteTest = FrontTest;

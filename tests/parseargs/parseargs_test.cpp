@@ -26,10 +26,6 @@ std::string joined(const std::vector<std::string> &args) {
     return s;
 }
 
-std::string range_error_line() {
-    return std::string("System error: ") + strerror(ERANGE);
-}
-
 // Each message of the program gets its name in front; a system error line
 // does not.
 std::string diagnostics(const std::string &name, const std::vector<std::string> &lines) {
@@ -104,7 +100,10 @@ class ParseTest : public testing::Test {
 // The sample table, run as prog. A failed run ends with the usage text after
 // its messages.
 TEST_F(ParseTest, SampleTable) {
-    const std::string R = range_error_line();
+    // A number outside the variable's 16 bits.
+    auto O = [](const std::string &text, const std::string &keyword) {
+        return "integer argument '" + text + "' for " + keyword + " out of range -32768 to 32767";
+    };
     const std::vector<ProgramCase> cases = {
         // positional, and by the keyword of its row
         {{"today"}, {}, RETURNED, {.target = "today"}},
@@ -219,7 +218,7 @@ TEST_F(ParseTest, SampleTable) {
         {{"t", "SHI", "5 "},
          {"invalid integer argument '5 ' for SHIft"},
          ARGUMENT_ERROR,
-         {.target = "t", .shift = 5}},
+         {.target = "t"}},
         {{"t", "SHI", "abc"},
          {"invalid integer argument 'abc' for SHIft"},
          ARGUMENT_ERROR,
@@ -232,51 +231,32 @@ TEST_F(ParseTest, SampleTable) {
          {"invalid integer argument '1e3' for MODe"},
          ARGUMENT_ERROR,
          {.target = "t"}},
-        // integers keep their low 16 bits
+        // integers are the variable's 16 bits, and a number outside them is refused
         {{"t", "SHI", "32767"}, {}, RETURNED, {.target = "t", .shift = 32767}},
-        {{"t", "SHI", "32768"}, {}, RETURNED, {.target = "t", .shift = -32768}},
-        {{"t", "SHI", "65535"}, {}, RETURNED, {.target = "t", .shift = -1}},
-        {{"t", "SHI", "65536"}, {}, RETURNED, {.target = "t"}},
-        {{"t", "SHI", "-32769"}, {}, RETURNED, {.target = "t", .shift = 32767}},
-        // beyond 32 bits: clamped, accepted, and the range error shows on the next diagnostic
-        {{"t", "SHI", "2147483647", "u"},
-         {"too many arguments"},
-         ARGUMENT_ERROR,
-         {.target = "t", .shift = -1}},
-        {{"t", "SHI", "-2147483648", "u"}, {"too many arguments"}, ARGUMENT_ERROR, {.target = "t"}},
-        {{"t", "SHI", "2147483648", "u"},
-         {"too many arguments", R},
-         ARGUMENT_ERROR,
-         {.target = "t", .shift = -1}},
-        {{"t", "SHI", "-2147483649", "u"},
-         {"too many arguments", R},
+        {{"t", "SHI", "-32768"}, {}, RETURNED, {.target = "t", .shift = -32768}},
+        {{"t", "SHI", "0x7FFF"}, {}, RETURNED, {.target = "t", .shift = 32767}},
+        {{"t", "SHI", "-0x8000"}, {}, RETURNED, {.target = "t", .shift = -32768}},
+        {{"t", "SHI", "32768"}, {O("32768", "SHIft")}, ARGUMENT_ERROR, {.target = "t"}},
+        {{"t", "SHI", "65535"}, {O("65535", "SHIft")}, ARGUMENT_ERROR, {.target = "t"}},
+        {{"t", "SHI", "0xFFFF"}, {O("0xFFFF", "SHIft")}, ARGUMENT_ERROR, {.target = "t"}},
+        {{"t", "SHI", "-32769"}, {O("-32769", "SHIft")}, ARGUMENT_ERROR, {.target = "t"}},
+        // beyond 32 bits as well, with no system error line: the range is the message
+        {{"t", "SHI", "2147483648"}, {O("2147483648", "SHIft")}, ARGUMENT_ERROR, {.target = "t"}},
+        {{"t", "SHI", "99999999999999999999"},
+         {O("99999999999999999999", "SHIft")},
          ARGUMENT_ERROR,
          {.target = "t"}},
-        {{"t", "SHI", "99999999999999999999", "u"},
-         {"too many arguments", R},
+        // the scan goes on after a number out of range, and the rows after it are read
+        {{"SHI", "70000", "STEP", "-40000", "t", "MOD=2"},
+         {O("70000", "SHIft"), O("-40000", "STEP")},
          ARGUMENT_ERROR,
-         {.target = "t", .shift = -1}},
-        {{"t", "SHI", "2147483648", "TAG"},
-         {"missing argument for TAG", R},
+         {.target = "t", .mode = 2}},
+        // a text left over beyond 32 bits: no system error line either, as strtol's
+        // range error depends on the width of a long
+        {{"t", "SHI", "99999999999x", "u"},
+         {"invalid integer argument '99999999999x' for SHIft", "too many arguments"},
          ARGUMENT_ERROR,
-         {.target = "t", .shift = -1}},
-        {{"SHI", "2147483648"},
-         {"TARget required", R},
-         ARGUMENT_ERROR,
-         {.target = std::nullopt, .shift = -1}},
-        {{"t", "SHI", "99999999999x"},
-         {"invalid integer argument '99999999999x' for SHIft", R},
-         ARGUMENT_ERROR,
-         {.target = "t", .shift = -1}},
-        // the next conversion clears the range error; one diagnostic clears it too
-        {{"t", "SHI", "2147483648", "STEP", "1", "u"},
-         {"too many arguments"},
-         ARGUMENT_ERROR,
-         {.target = "t", .shift = -1, .step = 1}},
-        {{"t", "SHI", "2147483648", "u", "v"},
-         {"too many arguments", R, "too many arguments"},
-         ARGUMENT_ERROR,
-         {.target = "t", .shift = -1}},
+         {.target = "t"}},
         // a row given twice keeps the last value
         {{"t", "SHI", "1", "SHI", "2"}, {}, RETURNED, {.target = "t", .shift = 2}},
         {{"a", "TAR", "b"}, {}, RETURNED, {.target = "b"}},
@@ -306,6 +286,22 @@ TEST_F(ParseTest, SampleTable) {
         EXPECT_EQ(out.stderr_text, expected);
         EXPECT_EQ(values_of(options), c.values);
         EXPECT_EQ(out.error_after, 0) << "a diagnostic or a conversion leaves errno at 0";
+
+        // The silent parse says the same of the same command line, and nothing.
+        SampleOptions silent;
+        ArgVector again(texts);
+        testing::internal::CaptureStderr();
+        int16_t status = exit_status_of([&] {
+            EXPECT_EQ(try_parse_arguments(again.argv(), silent.table), c.status == RETURNED);
+        });
+        EXPECT_EQ(status, RETURNED) << "the silent parse never ends the process";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(values_of(silent), c.values);
+        EXPECT_EQ(errno, 0);
+        testing::internal::CaptureStderr();
+        report_diagnostic("heard");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "prog: heard\n")
+            << "after the silent parse diagnostics are written again";
     }
 }
 
@@ -615,11 +611,13 @@ class ConverterTest : public testing::Test {
 };
 
 TEST_F(ConverterTest, Int) {
+    constexpr bool OUT_OF_RANGE = true;
     struct Case {
         const char *text;
         bool accepted;
-        int16_t value;
-        int error; // errno afterwards, when accepted
+        int16_t value; // afterwards: 99, as before, when refused
+        int error;     // errno afterwards
+        bool out_of_range = false;
     };
     const Case cases[] = {
         // whole texts
@@ -627,27 +625,31 @@ TEST_F(ConverterTest, Int) {
         {"", true, 0, 0},
         {"\t 5", true, 5, 0},
         {"0x7fff", true, 32767, 0},
-        {"0xFFFF", true, -1, 0},
         {"-0x8000", true, -32768, 0},
+        {"-32768", true, -32768, 0},
         {"077", true, 63, 0},
-        {"123456", true, int16_t(123456 & 0xFFFF), 0},
-        // the signed 32-bit range, and beyond it
-        {"2147483647", true, -1, 0},
-        {"0x7fffffff", true, -1, 0},
-        {"-2147483648", true, 0, 0},
-        {"2147483648", true, -1, ERANGE},
-        {"0x80000000", true, -1, ERANGE},
-        {"-2147483649", true, 0, ERANGE},
-        {"4294967296", true, -1, ERANGE}, // would read 0 if cut to 32 bits before clamping
-        {"99999999999999999999", true, -1, ERANGE},
-        {"-99999999999999999999", true, 0, ERANGE},
+        {"-077", true, -63, 0},
+        // outside 16 bits, and beyond 32 (no range error kept: the message says it)
+        {"0xFFFF", false, 99, 0, OUT_OF_RANGE},
+        {"32768", false, 99, 0, OUT_OF_RANGE},
+        {"-32769", false, 99, 0, OUT_OF_RANGE},
+        {"123456", false, 99, 0, OUT_OF_RANGE},
+        {"2147483647", false, 99, 0, OUT_OF_RANGE},
+        {"-2147483648", false, 99, 0, OUT_OF_RANGE},
+        {"2147483648", false, 99, 0, OUT_OF_RANGE},
+        {"4294967296", false, 99, 0, OUT_OF_RANGE}, // 0 if cut to 32 bits
+        {"4294967295", false, 99, 0, OUT_OF_RANGE}, // -1 if cut to 32 bits
+        {"65536", false, 99, 0, OUT_OF_RANGE},      // 0 if cut to 16 bits
+        {"99999999999999999999", false, 99, 0, OUT_OF_RANGE},
+        {"-99999999999999999999", false, 99, 0, OUT_OF_RANGE},
         // texts left over
-        {"12abc", false, 12, 0},
-        {"5\n", false, 5, 0},
-        {"0x", false, 0, 0},
-        {"-", false, 0, 0},
-        {" ", false, 0, 0},
-        {"09", false, 0, 0},
+        {"12abc", false, 99, 0},
+        {"5\n", false, 99, 0},
+        {"0x", false, 99, 0},
+        {"-", false, 99, 0},
+        {" ", false, 99, 0},
+        {"09", false, 99, 0},
+        {"99999999999x", false, 99, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "'");
@@ -661,14 +663,15 @@ TEST_F(ConverterTest, Int) {
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(accepted, c.accepted);
         EXPECT_EQ(value, c.value);
-        if (c.accepted) {
-            EXPECT_EQ(error, c.error);
+        EXPECT_EQ(error, c.error);
+        if (c.accepted)
             EXPECT_EQ(err, "");
-        } else {
-            EXPECT_EQ(error, 0);
+        else if (c.out_of_range)
+            EXPECT_EQ(err, std::string("prog: integer argument '") + c.text +
+                               "' for DIFference out of range -32768 to 32767\n");
+        else
             EXPECT_EQ(err, std::string("prog: invalid integer argument '") + c.text +
                                "' for DIFference\n");
-        }
     }
 }
 

@@ -25,7 +25,7 @@ struct TestPlatform {
     int line_inputs = 0;       // typed lines begun (platform_begin_line_input)
     bool stop_in_line = false; // a Ctrl-C arrives while each line is typed
     const DosMemory *memory = nullptr;
-    std::string unreadable;      // bytes that the shell's code page cannot hold
+    std::string unreadable;       // bytes that the shell's code page cannot hold
     int output_errors_caught = 0; // calls of platform_catch_output_errors
 };
 
