@@ -276,26 +276,25 @@ bool convert_variable_name(ArgSpec *row, char *text) {
     size_t length = strlen(text);
     // A name that begins with '-' is an option mistyped ("-h"), not a name.
     bool safe = length > 0 && length <= size_t(VARIABLE_NAME_MAX) && text[0] != '-';
-    // The byte refused, shown where it is printable.
-    unsigned char refused = 0;
-    for (const char *p = text; safe && *p; ++p)
-        if (is_unsafe_name_byte(static_cast<unsigned char>(*p))) {
-            refused = static_cast<unsigned char>(*p);
-            safe = false;
+    // Why, where it can be said: the byte refused where it is printable.
+    char refused[] = ": ' ' is not allowed";
+    const char *why = "";
+    for (const char *p = text; safe && *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (!is_unsafe_name_byte(c)) continue;
+        safe = false;
+        if (c >= 0x20 && c != 0x7F) {
+            refused[3] = char(c);
+            why = refused;
         }
-    if (refused >= 0x20 && refused != 0x7F) {
-        report_diagnostic("invalid variable name '%s': '%c' is not allowed", text, refused);
-        return false;
     }
-    if (!safe) {
-        report_diagnostic("invalid variable name '%s'", text);
-        return false;
+    if (safe && !platform_shell_can_read(text)) {
+        safe = false;
+        why = ": not in the console's code page";
     }
-    if (!platform_shell_can_read(text)) {
-        report_diagnostic("invalid variable name '%s': not in the console's code page", text);
-        return false;
-    }
-    return convert_string(row, text);
+    if (safe) return convert_string(row, text);
+    report_diagnostic("invalid variable name '%s'%s", text, why);
+    return false;
 }
 
 FILE *message_stream() {
