@@ -122,8 +122,7 @@ bool convert_int(ArgSpec *row, char *text) {
     errno = 0;
     if (*end != 0) return refuse_value(row, text, "integer");
     if (value < INT16_MIN || value > INT16_MAX) {
-        report_diagnostic("integer argument '%s' for %s out of range -32768 to 32767", text,
-                          row->keyword);
+        report_diagnostic("integer argument '%s' for %s outside -32768..32767", text, row->keyword);
         return false;
     }
     *static_cast<int16_t *>(row->value_slot) = int16_t(value);

@@ -403,7 +403,7 @@ def run_cases(program, help_lines):
     # numbers outside 16 bits: refused with the option, the text and the range,
     # before any file is made; the scan goes on
     def out_of_range(text, keyword):
-        return program.diagnostic(b"integer argument '%s' for %s out of range -32768 to 32767\n"
+        return program.diagnostic(b"integer argument '%s' for %s outside -32768..32767\n"
                                   % (text.encode(), keyword.encode()))
     for args, refused in [
         (["DIF", "32768"], [("32768", "DIFference")]),

@@ -415,18 +415,24 @@ class Run:
         self.status_file = status_file
         self.screen_file = screen_file
 
-    def expect(self, status=None, stdout=None, stderr=None, banner=True):
+    def expect(self, status=None, stdout=None, stderr=None, banner=True, output=None):
         """status: the exit status; stdout: the bytes after the banner line;
         stderr: the text on the screen (a run with screen=True), or a predicate;
         with console=True the screen holds standard output as well. With
         banner=False standard output holds nothing at all, not even the banner
-        (a run that ends before it writes)."""
+        (a run that ends before it writes). output: standard output whole, for
+        a run that writes no banner (PRINT, Quiet)."""
         s = self.session
         if status is not None:
             s.expect(self, "exit status", status, lambda o: o.status(self.status_file))
         if self.stdout_file is None:
-            if stdout is not None or not banner:
+            if stdout is not None or not banner or output is not None:
                 raise ValueError("standard output went to the screen: check it there")
+        elif output is not None:
+            if stdout is not None:
+                raise ValueError("output is standard output whole: no stdout beside it")
+            s.expect(self, "standard output, all of it", output,
+                     lambda o: o.files.get(self.stdout_file))
         elif not banner:
             if stdout is not None:
                 raise ValueError("a run without the banner writes nothing after it either")

@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 
 SUITES = ("harness", "env_parent", "env_root", "env_batch", "dates", "file_age", "confirm",
-          "keyboard", "errors", "shells", "examples")
+          "keyboard", "errors", "shells", "examples", "capture")
 
 
 def main():

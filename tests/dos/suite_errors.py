@@ -21,7 +21,7 @@ def diagnostics(*messages):
 
 
 def out_of_range(text, keyword):
-    return "integer argument '%s' for %s out of range -32768 to 32767" % (text, keyword)
+    return "integer argument '%s' for %s outside -32768..32767" % (text, keyword)
 
 
 def on_screen(text):

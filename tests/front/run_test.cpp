@@ -160,8 +160,8 @@ std::string name_refused(const std::string &text) {
 
 // A number outside the 16 bits of its variable, with the option and the text.
 std::string out_of_range(const std::string &text, const std::string &keyword) {
-    return "korvel: integer argument '" + text + "' for " + keyword +
-           " out of range -32768 to 32767\n" + usage_text("korvel");
+    return "korvel: integer argument '" + text + "' for " + keyword + " outside -32768..32767\n" +
+           usage_text("korvel");
 }
 
 const FailCase FAIL_CASES[] = {

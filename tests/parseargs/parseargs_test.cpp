@@ -102,7 +102,7 @@ class ParseTest : public testing::Test {
 TEST_F(ParseTest, SampleTable) {
     // A number outside the variable's 16 bits.
     auto O = [](const std::string &text, const std::string &keyword) {
-        return "integer argument '" + text + "' for " + keyword + " out of range -32768 to 32767";
+        return "integer argument '" + text + "' for " + keyword + " outside -32768..32767";
     };
     const std::vector<ProgramCase> cases = {
         // positional, and by the keyword of its row
@@ -668,7 +668,7 @@ TEST_F(ConverterTest, Int) {
             EXPECT_EQ(err, "");
         else if (c.out_of_range)
             EXPECT_EQ(err, std::string("prog: integer argument '") + c.text +
-                               "' for DIFference out of range -32768 to 32767\n");
+                               "' for DIFference outside -32768..32767\n");
         else
             EXPECT_EQ(err, std::string("prog: invalid integer argument '") + c.text +
                                "' for DIFference\n");
