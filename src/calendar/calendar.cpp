@@ -250,6 +250,6 @@ IsoWeek iso_week(DayNumber n) {
     // Monday is as many days back as the day before n is after a Sunday.
     DayNumber thursday = n - day_of_week(n - 1) + 3; // [-1, DAY_NUMBER_LAST]
     int16_t year;
-    uint16_t day = static_cast<uint16_t>(day_in_year(thursday, &year)); // [1, 366]
-    return IsoWeek{year, static_cast<int16_t>((day + 6) / 7)};          // week [1, 53]
+    uint16_t days = static_cast<uint16_t>(day_in_year(thursday, &year) + 6); // [7, 372]
+    return IsoWeek{year, static_cast<int16_t>(days / 7)};                    // week [1, 53]
 }
