@@ -24,12 +24,22 @@
 // stays below 2^31 for the whole supported range. The DOS build has no
 // runtime support for 64-bit operations, so none may appear here.
 //
+// Weeks. An ISO 8601 week runs from Monday to Sunday and belongs to the year
+// that holds its Thursday, so week 1 is the week of the year's first Thursday
+// and a year's first or last days can lie in a week of the year beside it.
+// The Thursday of n's week lies in the week's year, and as the Thursday of
+// week 1 is one of that year's days 1..7, the Thursday's day of the year d
+// gives the week, (d + 6) div 7. A day of the year is the day number less
+// that of day 0 of January, which day_number's roll-over gives for any year.
+//
 // Outside the supported range. day_of_week is a floored remainder and gives the
-// true weekday, 0..6, for every day number. day_to_date and long_date_text work
-// on the day number clamped into [DAY_NUMBER_FIRST, DAY_NUMBER_LAST]: a day
-// before 1 January 0000 (a typed 0/0/0 is day -31) shows as 1 January 0000,
-// one after 31 December 9999 as 31 December 9999. So every text keeps its
-// width, every name index stays in its table and 400*N cannot overflow.
+// true weekday, 0..6, for every day number. day_to_date, long_date_text,
+// day_of_year and iso_week work on the day number clamped into
+// [DAY_NUMBER_FIRST, DAY_NUMBER_LAST]: a day before 1 January 0000 (a typed
+// 0/0/0 is day -31) shows as 1 January 0000, one after 31 December 9999 as
+// 31 December 9999. So every text keeps its width, every name index stays in
+// its table and 400*N cannot overflow. The week of 1 January 0000 has its
+// Thursday in year -1, the one day before the range that the way back meets.
 #include "calendar/calendar.h"
 
 static_assert(sizeof(DayNumber) == 4, "day numbers are 32-bit");
@@ -136,15 +146,17 @@ __attribute__((noinline)) int16_t day_of_week(DayNumber n) {
 
 namespace {
 
-// The date of n, clamped to the supported range. Apart from the texts, so that
-// the program's one text form carries no code for the others.
+// The date of n, for n from 1 March of year -400 (day -146036) to the end of
+// the supported range: the texts give it n clamped, iso_week a Thursday that
+// can be the day before the range. Apart from the texts, so that the
+// program's one text form carries no code for the others.
 __attribute__((noinline)) void date_of(DayNumber n, CalendarDate *date) {
-    int32_t shifted = clamp_to_range(n) + SHIFT_OFFSET; // [146038, 3798462]
+    int32_t shifted = n + SHIFT_OFFSET; // [1, 3798462]
     // The year is the last one that begins before the day. The estimate is
     // never below it by more than one, so the search starts a year above
     // the estimate and steps down at most twice: each year's own length,
     // leap day or not, is in days_before_year.
-    uint32_t y = static_cast<uint32_t>(400 * shifted / DAYS_PER_400_YEARS + 1); // [400, 10400]
+    uint32_t y = static_cast<uint32_t>(400 * shifted / DAYS_PER_400_YEARS + 1); // [1, 10400]
     int32_t r;
     while ((r = shifted - days_before_year(y)) <= 0) // r: day of year y from 1
         --y;
@@ -152,11 +164,21 @@ __attribute__((noinline)) void date_of(DayNumber n, CalendarDate *date) {
     // Unsigned, as they are never negative: the divisions need no sign.
     uint16_t l = static_cast<uint16_t>(5 * r - 3);           // [2, 1827]
     uint16_t k = static_cast<uint16_t>(l / 153 + 2);         // [2, 13], 2 = March
-    uint16_t year = static_cast<uint16_t>(y - 400 + k / 12); // [0, 9999]
+    uint16_t year = static_cast<uint16_t>(y - 400 + k / 12); // [-400, 9999] as 16 bits
     int16_t month = static_cast<int16_t>(k % 12 + 1);        // [1, 12]
     int16_t day = static_cast<int16_t>(l % 153 / 5 + 1);     // [1, 31]
 
     *date = CalendarDate{month, day, static_cast<int16_t>(year)};
+}
+
+// The day of n's calendar year, [1, 366], and that year, for date_of's days:
+// n counted from day 0 of January, which day_number gives for every year the
+// texts and the weeks meet, year -1 (65535 as 16 bits) included.
+int16_t day_in_year(DayNumber n, int16_t *year) {
+    CalendarDate date;
+    date_of(n, &date);
+    *year = date.year;
+    return static_cast<int16_t>(n - day_number(1, 0, static_cast<uint16_t>(date.year)));
 }
 
 } // namespace
@@ -164,6 +186,7 @@ __attribute__((noinline)) void date_of(DayNumber n, CalendarDate *date) {
 // Writes the date of n as form asks (see DATE_FORM_*) and returns out. Exact in
 // the supported range; n outside it is clamped to the range's nearest end.
 void *day_to_date(DayNumber n, void *out, int16_t form) {
+    n = clamp_to_range(n);
     if (form < DATE_FORM_MMDDYY || form > DATE_FORM_MM_DD_YYYY) {
         date_of(n, static_cast<CalendarDate *>(out));
         return out;
@@ -212,4 +235,21 @@ int16_t long_date_text(DayNumber n, char *out) {
     p = put_two_digits(p, static_cast<int16_t>(year % 100));
     *p = '\0';
     return static_cast<int16_t>(p - out);
+}
+
+// Returns the day of n's year, 1..366, for n clamped to the supported range.
+int16_t day_of_year(DayNumber n) {
+    int16_t year;
+    return day_in_year(clamp_to_range(n), &year);
+}
+
+// Returns the ISO 8601 week of n clamped to the supported range: the year and
+// the week of its Thursday. 1 and 2 January 0000 are in week 52 of year -1.
+IsoWeek iso_week(DayNumber n) {
+    n = clamp_to_range(n);
+    // Monday is as many days back as the day before n is after a Sunday.
+    DayNumber thursday = n - day_of_week(n - 1) + 3; // [-1, DAY_NUMBER_LAST]
+    int16_t year;
+    uint16_t days = static_cast<uint16_t>(day_in_year(thursday, &year) + 6); // [7, 372]
+    return IsoWeek{year, static_cast<int16_t>(days / 7)};                    // week [1, 53]
 }

@@ -40,3 +40,15 @@ DayNumber day_number(uint16_t month, uint16_t day, uint16_t year);
 int16_t day_of_week(DayNumber n);
 void *day_to_date(DayNumber n, void *out, int16_t form);
 int16_t long_date_text(DayNumber n, char *out);
+
+// Both take n clamped to the supported range, as the texts do.
+// The day of n's year, 1..366.
+int16_t day_of_year(DayNumber n);
+
+struct IsoWeek {
+    int16_t year; // the year the week belongs to
+    int16_t week; // 1..53
+};
+
+// The ISO 8601 week of n: weeks begin on Monday; week 1 holds the year's first Thursday.
+IsoWeek iso_week(DayNumber n);

@@ -452,6 +452,95 @@ TEST(DayOfWeek, AlwaysTheFlooredRemainder) {
 }
 
 // ---------------------------------------------------------------------------
+// Days of the year and ISO 8601 weeks, at the turns of the year and the leap
+// rule; every day of the range is checked against Python's datetime by
+// days_test.py.
+
+struct YearDayRow {
+    Ymd date;
+    int16_t day;
+    const char *why;
+};
+
+const YearDayRow YEAR_DAYS[] = {
+    // the leap rule
+    {{12, 31, 2024}, 366, "leap year"},
+    {{12, 31, 2000}, 366, "divisible by 400: leap"},
+    {{12, 31, 1900}, 365, "divisible by 100 only: common"},
+    {{12, 31, 2023}, 365, "common year"},
+    {{2, 29, 2000}, 60, "the leap day"},
+    {{3, 1, 2000}, 61, "after the leap day of a year divisible by 400"},
+    {{3, 1, 2400}, 61, ""},
+    {{3, 1, 1900}, 60, "no leap day in a year divisible by 100 only"},
+    {{3, 1, 2100}, 60, ""},
+    {{3, 1, 2023}, 60, "common year"},
+    {{1, 1, 2026}, 1, ""},
+    // ends of the range
+    {{1, 1, 0}, 1, "first day"},
+    {{3, 1, 0}, 61, "year 0 is a leap year"},
+    {{12, 31, 0}, 366, ""},
+    {{1, 1, 9999}, 1, ""},
+    {{12, 31, 9999}, 365, "last day"},
+};
+
+TEST(DayOfYear, TurnsOfTheYearAndTheLeapRule) {
+    for (const YearDayRow &row : YEAR_DAYS) {
+        SCOPED_TRACE(testing::Message() << row.date << " (" << row.why << ")");
+        EXPECT_EQ(day_of_year(dn(row.date.month, row.date.day, row.date.year)), row.day);
+    }
+}
+
+struct WeekRow {
+    Ymd date;
+    IsoWeek week;
+    const char *why;
+};
+
+// Weekdays of 1 January: 2020 Wednesday, 2021 Friday, 2000 Saturday, 2026 and
+// 2032 Thursday, 2027 Friday, 2025 Wednesday, 2005 Saturday, 9999 Friday.
+const WeekRow WEEKS[] = {
+    // 53 weeks: the year begins on a Thursday, or is a leap year beginning on a Wednesday
+    {{12, 31, 2020}, {2020, 53}, "leap year from Wednesday: Thursday 31 December"},
+    {{1, 3, 2021}, {2020, 53}, "Sunday: still the week of 31 December 2020"},
+    {{1, 4, 2021}, {2021, 1}, "first Monday"},
+    {{1, 1, 2026}, {2026, 1}, "a Thursday is in week 1 of its year"},
+    {{12, 28, 2026}, {2026, 53}, "Monday of the 53rd week"},
+    {{1, 1, 2027}, {2026, 53}, "Friday: its Thursday is 31 December 2026"},
+    {{1, 3, 2027}, {2026, 53}, ""},
+    {{1, 4, 2027}, {2027, 1}, ""},
+    {{12, 31, 2032}, {2032, 53}, "leap year from Thursday"},
+    {{1, 2, 2033}, {2032, 53}, ""},
+    {{1, 3, 2033}, {2033, 1}, ""},
+    {{1, 2, 2005}, {2004, 53}, "2004: leap year from Thursday"},
+    // 29 December to 4 January
+    {{12, 28, 2025}, {2025, 52}, "Sunday"},
+    {{12, 29, 2025}, {2026, 1}, "Monday of the week of Thursday 1 January 2026"},
+    {{1, 4, 2026}, {2026, 1}, "Sunday of week 1"},
+    {{12, 29, 2024}, {2024, 52}, "Sunday"},
+    {{12, 30, 2024}, {2025, 1}, "Monday of the week of Wednesday 1 January 2025"},
+    {{12, 31, 2024}, {2025, 1}, "day 366 in week 1 of the next year"},
+    {{1, 1, 2000}, {1999, 52}, "Saturday: its Thursday is 30 December 1999"},
+    {{1, 2, 2000}, {1999, 52}, ""},
+    {{1, 3, 2000}, {2000, 1}, "first Monday"},
+    // ends of the range
+    {{1, 1, 0}, {-1, 52}, "Saturday: its Thursday is 30 December of year -1"},
+    {{1, 2, 0}, {-1, 52}, "Sunday"},
+    {{1, 3, 0}, {0, 1}, "first Monday of year 0"},
+    {{12, 31, 0}, {0, 52}, "Sunday"},
+    {{1, 1, 9999}, {9998, 53}, "Friday: year 9998 begins on a Thursday"},
+    {{12, 31, 9999}, {9999, 52}, "Friday: its Thursday is 30 December 9999"},
+};
+
+TEST(IsoWeek, TurnsOfTheYear) {
+    for (const WeekRow &row : WEEKS) {
+        SCOPED_TRACE(testing::Message() << row.date << " (" << row.why << ")");
+        IsoWeek got = iso_week(dn(row.date.month, row.date.day, row.date.year));
+        EXPECT_EQ(got.year, row.week.year);
+        EXPECT_EQ(got.week, row.week.week);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Outside the supported range: the texts show the nearest end of the range,
 // keep their widths and stay inside the sizes the callers give.
 
@@ -515,6 +604,24 @@ TEST(OutsideTheRange, BelowShowsTheFirstDay) {
     for (const OutsideRow &row : BELOW) {
         ASSERT_LT(row.n, DAY_NUMBER_FIRST) << row.why;
         expect_shown_as(row, {1, 1, 0}, FORMS_FIRST, "Saturday January 1, 0000");
+    }
+}
+
+// The day of the year and the week are those of the range's nearest end.
+TEST(OutsideTheRange, YearDaysAndWeeksOfTheNearestEnd) {
+    for (const OutsideRow &row : BELOW) {
+        SCOPED_TRACE(testing::Message() << "day " << row.n << " (" << row.why << ")");
+        EXPECT_EQ(day_of_year(row.n), 1);
+        IsoWeek week = iso_week(row.n);
+        EXPECT_EQ(week.year, -1);
+        EXPECT_EQ(week.week, 52);
+    }
+    for (const OutsideRow &row : ABOVE) {
+        SCOPED_TRACE(testing::Message() << "day " << row.n << " (" << row.why << ")");
+        EXPECT_EQ(day_of_year(row.n), 365);
+        IsoWeek week = iso_week(row.n);
+        EXPECT_EQ(week.year, 9999);
+        EXPECT_EQ(week.week, 52);
     }
 }
 
