@@ -35,7 +35,9 @@ DayNumber ask_for_date() {
     fputs("Please enter the date for which you wish to use data\n"
           "in the format:\n\n  mm/dd/yyyy     example: 12/31/1988\n\n",
           screen);
-    fflush(screen);
+    // Only standard output keeps what it was given (standard error writes at
+    // once), and the prompt must be out before the wait.
+    fflush(stdout);
     platform_begin_line_input();
     // How many numbers were read is not needed: those not read stay 0.
     [[maybe_unused]] int numbers = scanf("%d/%d/%d", &month, &day, &year);

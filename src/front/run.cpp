@@ -7,6 +7,7 @@
 #include "calendar/calendar.h"
 #include "envwriter/envwriter.h"
 #include "front/front.h"
+#include "front/picture.h"
 #include "parseargs/parseargs.h"
 #include "parseargs/syserr.h"
 #include "platform/exit_status.h"
@@ -31,6 +32,7 @@ struct Options {
     uint8_t wdflag;
     uint8_t yflag;
     int16_t envtype;
+    char *picture; // FMT; null: the digits of Yflag's rule
     uint8_t print;
     uint8_t quiet;
 };
@@ -38,7 +40,7 @@ struct Options {
 // The defaults are in static storage before the parser runs, as a process
 // starts (reset_run puts them back for the next run in the same process).
 constexpr Options DEFAULT_OPTIONS = {
-    nullptr, 0, 0, NO_WEEKDAY, 0, NO_FILE, 0, 0, ENV_PARENT, 0, 0,
+    nullptr, 0, 0, NO_WEEKDAY, 0, NO_FILE, 0, 0, ENV_PARENT, nullptr, 0, 0,
 };
 constinit Options options = DEFAULT_OPTIONS;
 
@@ -55,6 +57,7 @@ constinit ArgSpec option_table[] = {
     {'w', 0, convert_bool, &options.wdflag, "WDflag"},
     {'y', 0, convert_bool, &options.yflag, "Yflag"},
     {'e', 0, convert_int, &options.envtype, "ENVtype"},
+    {'t', 0, convert_picture, &options.picture, "FMT"},
     {'p', 0, convert_bool, &options.print, "PRINT"},
     {'q', 0, convert_bool, &options.quiet, "Quiet"},
     {0, 0, nullptr, nullptr, nullptr},
@@ -73,9 +76,10 @@ const char OPTION_HELP[] = "DIF\tdays on\n"
                            "C\tconfirm date\n"
                            "FILE\tage in variableF\n"
                            "WD\tweekday name\n"
-                           "Y\tYYMMDD\n"
+                           "Y\tYYMMDD (not with FMT)\n"
                            "ENV\t1 parent 2 root 3 variable.BAT\n"
-                           "PRINT\tNAME=value lines, nothing stored\n"
+                           "FMT\tYYYY MM DD YY JJJ WW GGGG - . _ / :\n"
+                           "PRINT\tvariable=value lines; no store\n"
                            "Q\tno banner\n"
                            "ERRORLEVEL 0: all stored; 1 or more: failed\n";
 
@@ -164,17 +168,12 @@ void make_weekday_name(DayNumber date, char *value) {
     upper_case_name(value);
 }
 
-// MMDD, or YYMMDD with Yflag, into value (at least 9 bytes). MMDDYY is made
-// in place, after room for the year with Yflag; the year is copied to the
-// front and the digits end after the day.
+// The digits of a value into value (PICTURE_MAX + 1 bytes): as the FMT
+// picture lays them out, or else MMDD, YYMMDD with Yflag.
 void make_digits(DayNumber date, char *value) {
-    char *mmddyy = options.yflag ? value + 2 : value;
-    day_to_date(date, mmddyy, DATE_FORM_MMDDYY);
-    if (mmddyy != value) {
-        value[0] = mmddyy[4];
-        value[1] = mmddyy[5];
-    }
-    mmddyy[4] = 0;
+    const char *picture = options.picture;
+    if (!picture) picture = options.yflag ? "YYMMDD" : "MMDD";
+    picture_text(picture, date, value);
 }
 
 // The VARiable text followed by one letter; its length is bounded by
@@ -334,7 +333,7 @@ int korvel_main(char **argv) {
 
     if (strcmp(options.filename, NO_FILE) != 0) store_file_age(date);
 
-    char value[10]; // "WEDNESDAY" is the longest
+    char value[PICTURE_MAX + 1]; // a picture's digits, or "WEDNESDAY"
     if (options.wdflag)
         make_weekday_name(date, value);
     else

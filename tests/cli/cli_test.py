@@ -7,7 +7,7 @@ the folder. One table for both programs; a row says what differs on Windows.
     cli_test.py KORVEL.EXE GROUP --wine PREFIX --usage-from KORVEL
 
 Every expected date comes from Python's datetime, not from the program's
-calendar. A failing case prints its row.
+calendar (tests/dos/expect.py for the FMT pictures). A failing case prints its row.
 """
 
 import argparse
@@ -24,6 +24,9 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from host_runs import faked_clock_env, option_help, usage_text  # noqa: E402
 from wine_runs import start_server, stop_server, wine_env, windows_path  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
+import expect  # noqa: E402  (Python's calendar: the FMT pictures' digits)
 
 BANNER = b"KORVEL  1.4 (c) KORVEL developers\n"
 WEEKDAYS = ["SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"]
@@ -324,6 +327,42 @@ def run_cases(program, help_lines):
                         ("TODAY", "910606"), ("TODAY2", "910608")))
     cases.append(stored("existing batch file emptied", "1991-06-05", ["today"], ("TODAY", "0605"),
                         setup={"today.bat": "old"}))
+
+    # FMT: the picture's digits, each token from Python's calendar, on the days
+    # where a token turns (ISO weeks of 53, the days around New Year, day 366,
+    # 1 March of years divisible by 100 and 400)
+    for today_text in ["2020-12-31", "2021-01-03", "2025-12-29", "2026-12-31", "2027-01-01",
+                       "2027-01-04", "2032-12-31", "2024-12-31", "2100-03-01", "2000-03-01",
+                       "2000-02-29", "1999-12-31"]:
+        for picture in ["YYYYMMDD", "YYYY-MM-DD", "DD.MM.YYYY", "MM/DD/YY", "GGGG-WW", "YYYY-JJJ",
+                        "YY_MM_DD:0"]:
+            cases.append(stored("FMT %s on %s" % (picture, today_text), today_text,
+                                ["today", "FMT", picture],
+                                ("TODAY", expect.picture_digits(day(today_text), picture))))
+    cases.append(stored("FMT in small letters, after =", "2026-12-29", ["today", "fmt=gggg-ww"],
+                        ("TODAY", "2026-53")))
+    cases.append(stored("FMT with SVAR, DIF and Y", "2026-12-22",
+                        ["today", "FMT", "YYYY-MM-DD", "SVAR", "14", "DIF", "-1", "Y"],
+                        ("TODAY", "2026-12-21"), ("TODAY2", "2027-01-04")))
+    cases.append(stored("FMT with WD: NAME2 only", "2026-12-22",
+                        ["today", "WD", "FMT", "GGGG-WW", "SVAR", "7"],
+                        ("TODAY", "TUESDAY"), ("TODAY2", "2026-53")))
+    cases.append(stored("FMT with DOW", "2027-01-01", ["today", "DOW", "MON", "FMT", "GGGG-WW"],
+                        ("TODAY", "2026-53")))
+    cases.append(stored("FMT with FILE", "2026-12-22",
+                        ["today", "FILE", "stamp.txt", "FMT", "YYYYMMDD"],
+                        ("TODAYF", "SAME"), ("TODAY", "20261222"),
+                        setup={"stamp.txt": "2026-12-22 07:00"}))
+    for picture in ["", "YYY", "DDD", "Y", "M", "D", "J", "W", "G", "JJ", "GG", "YYYYY", "%Y",
+                    "YYYY+MM", "YYYY MM", "DATE", "x" * 10, "Y" * 34, "YYYY-MM-DD-" + "0" * 22]:
+        cases.append(Case("FMT %r refused" % picture, "1991-06-05",
+                          ["today", "ENV", "3", "FMT", picture], 20,
+                          err=program.diagnostic(b"invalid picture '%s' for FMT\n" % picture.encode())
+                          + usage, files={"today.bat": UNTOUCHED}, setup={"today.bat": "old"},
+                          only=["today.bat"]))
+    cases.append(stored("FMT of 32 characters", "1991-06-05",
+                        ["today", "FMT", "YYYY-MM-DD-" + "0" * 21],
+                        ("TODAY", "1991-06-05-" + "0" * 21)))
 
     # file age by whole days of the file's local date
     for stamp, word in [("1991-06-05 00:00:01", "SAME"), ("1991-06-05 23:59:59", "SAME"),

@@ -35,6 +35,19 @@ def digits(d, year_first=False):
     return ("%02d" % (d.year % 100) + text) if year_first else text
 
 
+def picture_digits(d, picture):
+    """The FMT picture's value for d: each token's digits from Python's own
+    calendar (ISO weeks from isocalendar, the day of the year from
+    timetuple), the copied bytes as they are."""
+    iso = d.isocalendar()
+    out = picture
+    for token, text in (("YYYY", "%04d" % d.year), ("GGGG", "%04d" % iso[0]),
+                        ("JJJ", "%03d" % d.timetuple().tm_yday), ("YY", "%02d" % (d.year % 100)),
+                        ("MM", "%02d" % d.month), ("DD", "%02d" % d.day), ("WW", "%02d" % iso[1])):
+        out = out.replace(token, text)  # no digit text holds a token's letter
+    return out
+
+
 def long_date(d):
     """Saturday December 31, 1988"""
     return "%s %s %d, %04d" % (WEEKDAY_NAMES[dos_weekday(d)], MONTH_NAMES[d.month - 1], d.day,
@@ -46,15 +59,18 @@ def final_date(today, dif=0, dow=None):
     return d + dif * DAY
 
 
-def values(name, final, svar=0, wd=False, y=False, file_day=None):
-    """The variables a run stores for the final date, by upper-case name."""
+def values(name, final, svar=0, wd=False, y=False, file_day=None, fmt=None):
+    """The variables a run stores for the final date, by upper-case name; with
+    fmt (an FMT picture in upper case) its digits in place of MMDD or YYMMDD."""
+    def of(d):
+        return picture_digits(d, fmt) if fmt else digits(d, y)
     name = name.upper()
     out = {}
     if file_day is not None:
         out[name + "F"] = "NEWER" if final < file_day else "SAME" if final == file_day else "OLDER"
-    out[name] = WEEKDAYS[dos_weekday(final)] if wd else digits(final, y)
+    out[name] = WEEKDAYS[dos_weekday(final)] if wd else of(final)
     if svar:
-        out[name + "2"] = digits(final + svar * DAY, y)
+        out[name + "2"] = of(final + svar * DAY)
     return out
 
 

@@ -1,6 +1,7 @@
-"""Output for capture and a quiet run: PRINT writes NAME=value lines, CR LF,
-to standard output and nothing else (no banner, nothing stored, every message
-on standard error); Quiet leaves the banner out and changes nothing else."""
+"""Dates as scripts name files, and output for capture: FMT's pictures through
+ENVtype 1, 2 and 3; PRINT writes NAME=value lines, CR LF, to standard output
+and nothing else (no banner, nothing stored, every message on standard
+error); Quiet leaves the banner out and changes nothing else."""
 
 import datetime
 
@@ -27,7 +28,42 @@ PRINT_ROWS = (
 )
 
 
+# (arguments after the name, the picture, value options): each through every ENVtype
+FMT_ROWS = (
+    ("FMT YYYYMMDD", "YYYYMMDD", {}),
+    ("FMT=yyyy-mm-dd SVAR 2", "YYYY-MM-DD", {"svar": 2}),
+    ("FMT GGGG-WW SVAR -4", "GGGG-WW", {"svar": -4}),
+    ("FMT DD.MM.YYYY Y", "DD.MM.YYYY", {}),  # Y has no effect
+    ("FMT YYYY-JJJ WD SVAR 1", "YYYY-JJJ", {"wd": True, "svar": 1}),  # NAME2 only
+)
+# Days where the tokens turn: week 53 of 2026 and 1 January 2027 in it; day 366.
+FMT_DAYS = (datetime.date(2026, 12, 31), datetime.date(2027, 1, 1), datetime.date(2024, 12, 31))
+
+
+def fmt_session(korvel, day):
+    s = Session("FMT pictures", datetime.datetime.combine(day, datetime.time(12)), korvel)
+    b = s.main
+    for i, (args, picture, opts) in enumerate(FMT_ROWS):
+        stored = expect.values("F%d" % i, day, fmt=picture, **opts)
+        b.korvel_stores("F%d %s" % (i, args), "F%d" % i, stored, label="ENV 1 " + args)
+        b.korvel_stores("R%d %s ENV 2" % (i, args), "R%d" % i,
+                        expect.values("R%d" % i, day, fmt=picture, **opts), label="ENV 2 " + args)
+        name = "B%d" % i
+        stored = expect.values(name, day, fmt=picture, **opts)
+        run = b.korvel("%s %s ENV 3" % (name, args), "ENV 3 " + args)
+        run.expect(status=0, stdout=b"")
+        s.expect_file(run, name + ".BAT", expect.batch_text(stored))
+    # The DOS form of the capture: the line in a file.
+    run = b.korvel("TODAY FMT YYYYMMDD PRINT", "the capture into a file")
+    run.expect(status=0, output=b"TODAY=%s\r\n" % day.strftime("%Y%m%d").encode())
+    return s
+
+
 def sessions(korvel):
+    return [fmt_session(korvel, day) for day in FMT_DAYS] + [print_session(korvel)]
+
+
+def print_session(korvel):
     s = Session("PRINT and Quiet", NOON, korvel)
     s.fixture("F.TXT", b"file\r\n", datetime.datetime.combine(TODAY - DAY, datetime.time(8)))
     b = s.main
@@ -72,4 +108,4 @@ def sessions(korvel):
     run = b.korvel("Q5 Q=no", "Q=no: the banner")
     run.expect(status=0, stdout=b"")
     s.expect_values(run, b.vars("Q5"), {"Q5": expect.digits(TODAY)})
-    return [s]
+    return s
