@@ -99,6 +99,7 @@ FORMS = (
     ("ARGS DOW", "DOW", expect.values("DOW", TODAY)),  # a keyword made a name
     ("D ENV 65537", "D", expect.values("D", TODAY)),  # the low 16 bits: 1
     ("D DIF 1 DIF 2", "D", expect.values("D", TODAY + 2 * DAY)),  # the last one counts
+    ("D\tY\tDIF\t1", "D", expect.values("D", TODAY + DAY, y=True)),  # tabs between them
 )
 
 
