@@ -103,6 +103,32 @@ FORMS = (
 )
 
 
+def critical_error(korvel, row, dos=None):
+    """One session: the fault maker stays resident and fails every call of its
+    function, under the DOS version that VER SET makes it, or DOSBox's own.
+    Nothing is stored, no file is left, and the shell's handlers are back
+    after the run."""
+    step, function, args, status, stdout, stderr = row
+    title = "critical error " + step
+    if dos:
+        title += " under DOS %d.%02d" % dos
+    s = Session(title, NOON, korvel)
+    b = s.main
+    s.fixture("AGE.TXT", b"x\r\n", NOON)
+    if dos:
+        b.line("ver set %d %d" % dos)
+        ver = b.run_program("ver", "the DOS version set")
+        s.expect_true(ver, "DOSBox reports DOS %d.%02d" % dos,
+                      lambda o: ("Reported DOS version %d.%02d." % dos) in (o.text(ver.stdout_file)
+                                                                           or ""),
+                      shown=lambda o: o.text(ver.stdout_file))
+    vectors_back = b.resident_faults(dos_faults(fail_on=function))
+    run = b.korvel_stores(args, "D", {}, title, status=status, stdout=stdout, stderr=stderr)
+    s.expect_file(run, "D.BAT", None)
+    vectors_back(run)
+    return s
+
+
 def sessions(korvel):
     s = Session("command line", NOON, korvel)
     b = s.main
@@ -148,19 +174,10 @@ def sessions(korvel):
                         stderr="Cannot write batch file %s.bat\n" % device)
     out = [s]
 
-    # One session each: the fault maker stays resident and fails every call
-    # of its function. Nothing is stored, no file is left, and the shell's
-    # handlers are back after the run.
-    for step, function, args, status, stdout, stderr in CRITICAL_ERRORS:
-        s = Session("critical error " + step, NOON, korvel)
-        b = s.main
-        s.fixture("AGE.TXT", b"x\r\n", NOON)
-        vectors_back = b.resident_faults(dos_faults(fail_on=function))
-        run = b.korvel_stores(args, "D", {}, "critical error " + step, status=status,
-                              stdout=stdout, stderr=stderr)
-        s.expect_file(run, "D.BAT", None)
-        vectors_back(run)
-        out.append(s)
+    out += [critical_error(korvel, row) for row in CRITICAL_ERRORS]
+    # DOS 3.00, the first DOS that knows Fail, as DOSBox's VER SET reports
+    # it: Fail there too, where the fault maker takes any other answer for Abort.
+    out.append(critical_error(korvel, CRITICAL_ERRORS[0], dos=(3, 0)))
 
     # Less than the 64 KB it runs in: status 18 and the message on standard
     # error before anything else, so neither the banner nor the batch file.
