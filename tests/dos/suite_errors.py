@@ -14,6 +14,11 @@ ENVTYPE_MESSAGE = b"ENVtype must be 1,2, or 3"  # no line end
 DOW_MESSAGE = "DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT"  # no line end
 
 
+def cannot_write(name, reason):
+    """The message of a batch file that cannot be written, with the reason."""
+    return "Cannot write batch file %s.bat: %s\n" % (name, reason)
+
+
 def diagnostics(*messages):
     """An argument error's standard error: the messages, then the usage text,
     which sessions() gets from the build (screen_usage)."""
@@ -69,7 +74,8 @@ FAILURES = (
 # answers Fail, so the step fails as it would for any other error. The shell's
 # handler would ask "Abort, Retry, Fail?", and Abort ended the run with 0.
 CRITICAL_ERRORS = (
-    ("creating the batch file", 0x3C, "D ENV 3", 16, b"", "Cannot write batch file D.bat\n"),
+    ("creating the batch file", 0x3C, "D ENV 3", 16, b"",
+     cannot_write("D", "Input/output error")),
     ("opening FILEname", 0x3D, "D FILE AGE.TXT", 15, b"Error opening file: AGE.TXT\r\n", ""),
     ("reading FILEname's date", 0x57, "D FILE AGE.TXT", 17,
      b"Error reading date of file: AGE.TXT\r\n", ""),
@@ -161,17 +167,18 @@ def sessions(korvel):
         run.expect(status=status, stdout=b"")
         s.expect_file(run, name + ".BAT", old if status == 20 else b"")
 
-    # A batch file that cannot be created: a folder holds its name.
+    # A batch file that cannot be created: a folder holds its name. DOSBox
+    # answers 2 (file not found), where MS-DOS answers 5 (access denied).
     s.fixture("BLOCKED.BAT", None)
     b.korvel_stores("blocked ENV 3", "BLOCKED", {}, "batch file name taken by a folder",
-                    status=16, stderr="Cannot write batch file blocked.bat\n")
+                    status=16, stderr=cannot_write("blocked", "No such file or directory"))
 
     # Regression: DOS opens the device for CON.BAT, NUL.BAT, LPT1.BAT; the set
     # line went to the screen or nowhere and the run still ended with 0.
     for device in ("con", "NUL", "Lpt1"):
         b.korvel_stores(device + " ENV 3", device.upper(), {},
                         "batch file name that DOS takes for a device", status=16,
-                        stderr="Cannot write batch file %s.bat\n" % device)
+                        stderr=cannot_write(device, "Is a device, not a file"))
     out = [s]
 
     out += [critical_error(korvel, row) for row in CRITICAL_ERRORS]
