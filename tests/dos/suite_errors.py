@@ -4,7 +4,8 @@ errors a batch file sees through its exit status and standard output."""
 import datetime
 
 import expect
-from dosrun import LONG_TAIL_LAUNCHER, Session, dos_faults, low_memory_launcher, screen_usage
+from dosrun import (LONG_TAIL_LAUNCHER, Session, assembled, dos_faults, low_memory_launcher,
+                    screen_usage)
 
 TODAY = datetime.date(2024, 2, 29)  # a Thursday
 NOON = datetime.datetime.combine(TODAY, datetime.time(12))
@@ -79,6 +80,23 @@ CRITICAL_ERRORS = (
     ("opening FILEname", 0x3D, "D FILE AGE.TXT", 15, b"Error opening file: AGE.TXT\r\n", ""),
     ("reading FILEname's date", 0x57, "D FILE AGE.TXT", 17,
      b"Error reading date of file: AGE.TXT\r\n", ""),
+)
+
+# (what DOS meets, the defines of the stand-in that makes DOS refuse so, the
+# reason in the message): DOS's answers that DOSBox does not give for a batch
+# file of the current folder (tests/dos/programs/refuse.asm).
+REFUSALS = (
+    ("a missing folder", ("FUNCTION=3Ch", "ERROR=3"), "No such file or directory"),
+    ("a read-only file, a folder of the name or a full root directory",
+     ("FUNCTION=3Ch", "ERROR=5"), "Permission denied"),
+    ("too many open files", ("FUNCTION=3Ch", "ERROR=4"), "Too many open files"),
+    ("a sharing violation, which no text names", ("FUNCTION=3Ch", "ERROR=20h"), "Unknown error"),
+    # DOSBox 0.74 reports a write to a full disk image as done, and -freesize
+    # only changes the free space it reports
+    ("a full disk, where the write is done short", ("FUNCTION=40h", "SHORT"),
+     "No space left on device"),
+    ("a write refused", ("FUNCTION=40h", "ERROR=5"), "Permission denied"),
+    ("a close refused", ("FUNCTION=3Eh", "ERROR=6"), "Unknown error"),
 )
 
 # (paragraphs of the hole the launcher leaves, status): KORVEL.COM runs in one
@@ -168,7 +186,8 @@ def sessions(korvel):
         s.expect_file(run, name + ".BAT", old if status == 20 else b"")
 
     # A batch file that cannot be created: a folder holds its name. DOSBox
-    # answers 2 (file not found), where MS-DOS answers 5 (access denied).
+    # answers 2 (file not found), where MS-DOS answers 5 (access denied,
+    # REFUSALS).
     s.fixture("BLOCKED.BAT", None)
     b.korvel_stores("blocked ENV 3", "BLOCKED", {}, "batch file name taken by a folder",
                     status=16, stderr=cannot_write("blocked", "No such file or directory"))
@@ -180,6 +199,18 @@ def sessions(korvel):
                         "batch file name that DOS takes for a device", status=16,
                         stderr=cannot_write(device, "Is a device, not a file"))
     out = [s]
+
+    # One session each, with the stand-in resident.
+    for what, defines, reason in REFUSALS:
+        s = Session("batch file refused: " + what, NOON, korvel)
+        b = s.main
+        s.fixture("REFUSE.COM", assembled("refuse", *defines))
+        b.run_program("REFUSE", "the refusal made resident")
+        run = b.korvel_stores("D ENV 3", "D", {}, what, status=16,
+                              stderr=cannot_write("D", reason))
+        if "FUNCTION=3Ch" in defines:
+            s.expect_file(run, "D.BAT", None)
+        out.append(s)
 
     out += [critical_error(korvel, row) for row in CRITICAL_ERRORS]
     # DOS 3.00, the first DOS that knows Fail, as DOSBox's VER SET reports

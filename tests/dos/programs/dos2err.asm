@@ -10,17 +10,9 @@
 ; any other answer ends the program with status 0, as Abort does.
         cpu 8086
         org 100h
+%include "stay_resident.inc"
 
-        mov ax, 3521h
-        int 21h
-        mov [old], bx
-        mov [old + 2], es
-        mov dx, hook
-        mov ax, 2521h
-        int 21h
-        mov dx, (resident_end - $$ + 100h + 15) / 16
-        mov ax, 3100h
-        int 21h
+        STAY_RESIDENT
 
 hook:   cmp ah, 30h
         jne critical
