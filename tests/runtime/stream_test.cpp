@@ -162,31 +162,35 @@ TEST_F(Streams, CloseFailureIsReported) {
     EXPECT_EQ(rt::error_number, EIO);
 }
 
-// Each call that writes the file leaves DOS's reason of its refusal, as
-// error_of_dos gives it.
+// Each call that writes the file leaves the number of DOS's reason.
 TEST_F(Streams, EachRefusalLeavesDosReason) {
-    const int16_t codes[] = {dos::PATH_NOT_FOUND, dos::ACCESS_DENIED, dos::CRITICAL_ERROR, 0x20};
-    for (int16_t code : codes) {
-        SCOPED_TRACE(code);
-        int expected = rt::error_of_dos(int16_t(-code));
-
+    struct Row {
+        int16_t code;
+        int number;
+    };
+    const Row rows[] = {{dos::PATH_NOT_FOUND, ENOENT},
+                        {dos::ACCESS_DENIED, EACCES},
+                        {dos::CRITICAL_ERROR, EIO},
+                        {0x20, rt::ERROR_OTHER}}; // a sharing violation
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.code);
         reset_fake_dos();
-        fake_dos().create_error = code;
+        fake_dos().create_error = row.code;
         EXPECT_EQ(rt::stream_open("A.bat", "w"), nullptr);
-        EXPECT_EQ(rt::error_number, expected) << "create";
+        EXPECT_EQ(rt::error_number, row.number) << "create";
 
         fake_dos().create_error = 0;
         rt::Stream *file = rt::stream_open("A.bat", "w");
         ASSERT_NE(file, nullptr);
         rt::stream_puts("set A=1\n", file);
-        fake_dos().write_error = code;
+        fake_dos().write_error = row.code;
         rt::error_number = 0;
         EXPECT_EQ(rt::stream_flush(file), rt::END_OF_FILE);
-        EXPECT_EQ(rt::error_number, expected) << "write";
-        fake_dos().close_error = code;
+        EXPECT_EQ(rt::error_number, row.number) << "write";
+        fake_dos().close_error = row.code;
         rt::error_number = 0;
         EXPECT_EQ(rt::stream_close(file), rt::END_OF_FILE);
-        EXPECT_EQ(rt::error_number, expected) << "close";
+        EXPECT_EQ(rt::error_number, row.number) << "close";
     }
 }
 
