@@ -42,21 +42,16 @@ const char *error_text(int number) {
 }
 
 int error_of_dos(int16_t refusal) {
-    // Each DOS code with its number; a 0 ends the pairs.
-    static constexpr uint8_t PAIRS[] = {dos::FILE_NOT_FOUND,
-                                        ERROR_NO_ENTRY,
-                                        dos::PATH_NOT_FOUND,
-                                        ERROR_NO_ENTRY,
-                                        dos::TOO_MANY_OPEN_FILES,
-                                        ERROR_TOO_MANY_OPEN,
-                                        dos::ACCESS_DENIED,
-                                        ERROR_ACCESS,
-                                        dos::CRITICAL_ERROR,
-                                        ERROR_IO,
-                                        0};
-    const uint8_t *pair = PAIRS;
-    for (; *pair; pair += 2)
-        if (*pair == uint8_t(-refusal)) return pair[1]; // DOS's codes are bytes
+    // DOS's code, the number.
+    static constexpr uint8_t PAIRS[][2] = {
+        {dos::FILE_NOT_FOUND, ERROR_NO_ENTRY},
+        {dos::PATH_NOT_FOUND, ERROR_NO_ENTRY},
+        {dos::TOO_MANY_OPEN_FILES, ERROR_TOO_MANY_OPEN},
+        {dos::ACCESS_DENIED, ERROR_ACCESS},
+        {dos::CRITICAL_ERROR, ERROR_IO},
+    };
+    for (const uint8_t *pair : PAIRS)
+        if (pair[0] == uint8_t(-refusal)) return pair[1]; // DOS's codes are bytes
     return ERROR_OTHER;
 }
 
