@@ -370,6 +370,13 @@ def run_cases(program, help_lines):
                         ("1975-01-01 12:00", "OLDER"), ("2200-01-01 12:00", "NEWER")]:
         cases.append(stored("file of %s" % stamp, "1991-06-05", ["today", "FILE", "stamp.txt"],
                             ("TODAYF", word), ("TODAY", "0605"), setup={"stamp.txt": stamp}))
+    # the last year of a DOS stamp keeps its days: only a time after 2107
+    # becomes 31 December 2107
+    for stamp, word in [("2107-12-30 12:00", "OLDER"), ("2107-12-31 00:00:01", "SAME"),
+                        ("2108-01-01 12:00", "SAME")]:
+        cases.append(stored("file of %s on the last DOS day" % stamp, "2107-12-31",
+                            ["today", "FILE", "stamp.txt"], ("TODAYF", word), ("TODAY", "1231"),
+                            setup={"stamp.txt": stamp}))
     cases.append(stored("file age with the final date", "1991-06-05",
                         ["today", "FILE", "stamp.txt", "DIF", "2", "SVAR", "1"],
                         ("TODAYF", "SAME"), ("TODAY", "0607"), ("TODAY2", "0608"),

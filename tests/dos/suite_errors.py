@@ -4,7 +4,8 @@ errors a batch file sees through its exit status and standard output."""
 import datetime
 
 import expect
-from dosrun import LONG_TAIL_LAUNCHER, Session, dos_faults, low_memory_launcher, screen_usage
+from dosrun import (LONG_TAIL_LAUNCHER, Session, assembled, dos_faults, low_memory_launcher,
+                    screen_usage)
 
 TODAY = datetime.date(2024, 2, 29)  # a Thursday
 NOON = datetime.datetime.combine(TODAY, datetime.time(12))
@@ -12,6 +13,11 @@ DAY = datetime.timedelta(days=1)
 
 ENVTYPE_MESSAGE = b"ENVtype must be 1,2, or 3"  # no line end
 DOW_MESSAGE = "DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT"  # no line end
+
+
+def cannot_write(name, reason):
+    """The message of a batch file that cannot be written, with the reason."""
+    return "Cannot write batch file %s.bat: %s\n" % (name, reason)
 
 
 def diagnostics(*messages):
@@ -88,10 +94,28 @@ FAILURES = tuple([
 # answers Fail, so the step fails as it would for any other error. The shell's
 # handler would ask "Abort, Retry, Fail?", and Abort ended the run with 0.
 CRITICAL_ERRORS = (
-    ("creating the batch file", 0x3C, "D ENV 3", 16, b"", "Cannot write batch file D.bat\n"),
+    ("creating the batch file", 0x3C, "D ENV 3", 16, b"",
+     cannot_write("D", "Input/output error")),
     ("opening FILEname", 0x3D, "D FILE AGE.TXT", 15, b"Error opening file: AGE.TXT\r\n", ""),
     ("reading FILEname's date", 0x57, "D FILE AGE.TXT", 17,
      b"Error reading date of file: AGE.TXT\r\n", ""),
+)
+
+# (what DOS meets, the defines of the stand-in that makes DOS refuse so, the
+# reason in the message): DOS's answers that DOSBox does not give for a batch
+# file of the current folder (tests/dos/programs/refuse.asm).
+REFUSALS = (
+    ("a missing folder", ("FUNCTION=3Ch", "ERROR=3"), "No such file or directory"),
+    ("a read-only file, a folder of the name or a full root directory",
+     ("FUNCTION=3Ch", "ERROR=5"), "Permission denied"),
+    ("too many open files", ("FUNCTION=3Ch", "ERROR=4"), "Too many open files"),
+    ("a sharing violation, which no text names", ("FUNCTION=3Ch", "ERROR=20h"), "Unknown error"),
+    # DOSBox 0.74 reports a write to a full disk image as done, and -freesize
+    # only changes the free space it reports
+    ("a full disk, where the write is done short", ("FUNCTION=40h", "SHORT"),
+     "No space left on device"),
+    ("a write refused", ("FUNCTION=40h", "ERROR=5"), "Permission denied"),
+    ("a close refused", ("FUNCTION=3Eh", "ERROR=6"), "Unknown error"),
 )
 
 # (paragraphs of the hole the launcher leaves, status): KORVEL.COM runs in one
@@ -118,7 +142,34 @@ FORMS = (
     ("var=D", "D", expect.values("D", TODAY)),
     ("ARGS DOW", "DOW", expect.values("DOW", TODAY)),  # a keyword made a name
     ("D DIF 1 DIF 2", "D", expect.values("D", TODAY + 2 * DAY)),  # the last one counts
+    ("D\tY\tDIF\t1", "D", expect.values("D", TODAY + DAY, y=True)),  # tabs between them
 )
+
+
+def critical_error(korvel, row, dos=None):
+    """One session: the fault maker stays resident and fails every call of its
+    function, under the DOS version that VER SET makes it, or DOSBox's own.
+    Nothing is stored, no file is left, and the shell's handlers are back
+    after the run."""
+    step, function, args, status, stdout, stderr = row
+    title = "critical error " + step
+    if dos:
+        title += " under DOS %d.%02d" % dos
+    s = Session(title, NOON, korvel)
+    b = s.main
+    s.fixture("AGE.TXT", b"x\r\n", NOON)
+    if dos:
+        b.line("ver set %d %d" % dos)
+        ver = b.run_program("ver", "the DOS version set")
+        s.expect_true(ver, "DOSBox reports DOS %d.%02d" % dos,
+                      lambda o: ("Reported DOS version %d.%02d." % dos) in (o.text(ver.stdout_file)
+                                                                           or ""),
+                      shown=lambda o: o.text(ver.stdout_file))
+    vectors_back = b.resident_faults(dos_faults(fail_on=function))
+    run = b.korvel_stores(args, "D", {}, title, status=status, stdout=stdout, stderr=stderr)
+    s.expect_file(run, "D.BAT", None)
+    vectors_back(run)
+    return s
 
 
 def sessions(korvel):
@@ -153,32 +204,37 @@ def sessions(korvel):
         run.expect(status=status, stdout=b"")
         s.expect_file(run, name + ".BAT", old if status == 20 else b"")
 
-    # A batch file that cannot be created: a folder holds its name.
+    # A batch file that cannot be created: a folder holds its name. DOSBox
+    # answers 2 (file not found), where MS-DOS answers 5 (access denied,
+    # REFUSALS).
     s.fixture("BLOCKED.BAT", None)
     b.korvel_stores("blocked ENV 3", "BLOCKED", {}, "batch file name taken by a folder",
-                    status=16, stderr="Cannot write batch file blocked.bat\n")
+                    status=16, stderr=cannot_write("blocked", "No such file or directory"))
 
     # Regression: DOS opens the device for CON.BAT, NUL.BAT, LPT1.BAT; the set
     # line went to the screen or nowhere and the run still ended with 0.
     for device in ("con", "NUL", "Lpt1"):
         b.korvel_stores(device + " ENV 3", device.upper(), {},
                         "batch file name that DOS takes for a device", status=16,
-                        stderr="Cannot write batch file %s.bat\n" % device)
+                        stderr=cannot_write(device, "Is a device, not a file"))
     out = [s]
 
-    # One session each: the fault maker stays resident and fails every call
-    # of its function. Nothing is stored, no file is left, and the shell's
-    # handlers are back after the run.
-    for step, function, args, status, stdout, stderr in CRITICAL_ERRORS:
-        s = Session("critical error " + step, NOON, korvel)
+    # One session each, with the stand-in resident.
+    for what, defines, reason in REFUSALS:
+        s = Session("batch file refused: " + what, NOON, korvel)
         b = s.main
-        s.fixture("AGE.TXT", b"x\r\n", NOON)
-        vectors_back = b.resident_faults(dos_faults(fail_on=function))
-        run = b.korvel_stores(args, "D", {}, "critical error " + step, status=status,
-                              stdout=stdout, stderr=stderr)
-        s.expect_file(run, "D.BAT", None)
-        vectors_back(run)
+        s.fixture("REFUSE.COM", assembled("refuse", *defines))
+        b.run_program("REFUSE", "the refusal made resident")
+        run = b.korvel_stores("D ENV 3", "D", {}, what, status=16,
+                              stderr=cannot_write("D", reason))
+        if "FUNCTION=3Ch" in defines:
+            s.expect_file(run, "D.BAT", None)
         out.append(s)
+
+    out += [critical_error(korvel, row) for row in CRITICAL_ERRORS]
+    # DOS 3.00, the first DOS that knows Fail, as DOSBox's VER SET reports
+    # it: Fail there too, where the fault maker takes any other answer for Abort.
+    out.append(critical_error(korvel, CRITICAL_ERRORS[0], dos=(3, 0)))
 
     # Less than the 64 KB it runs in: status 18 and the message on standard
     # error before anything else, so neither the banner nor the batch file.

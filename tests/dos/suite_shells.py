@@ -101,19 +101,44 @@ def loaded_high(korvel):
     return s
 
 
-def dos2_critical_error(korvel, function, args, status, label):
+IO_ERROR = "Cannot write batch file N.bat: Input/output error\n"
+
+# (DOS function that meets the critical error, arguments, standard input,
+# status, the values stored, standard error or None where the stand-in fails
+# the screen's writes too, label): one session each under the DOS 2.00
+# stand-in.
+DOS2_CRITICAL_ERRORS = (
+    (0x3C, "N ENV 3", None, 16, {}, IO_ERROR, "creating NAME.bat"),
+    (0x3D, "N FILE F.TXT ENV 3", None, 15, {}, "", "opening FILEname"),
+    # every write fails, the banner's as well
+    (0x40, "N ENV 3", None, 16, {}, None, "writing NAME.bat"),
+    # the banner is lost and the run goes on: the mark of the failed write
+    # must not fail the next call, the opening of FILEname
+    (0x40, "N FILE F.TXT", None, 0, {"N": "0229", "NF": "SAME"}, None, "writing the banner"),
+    (0x3E, "N ENV 3", None, 16, {}, IO_ERROR, "closing NAME.bat"),
+    # the answers wait in the file, but the read fails: the end of input
+    (0x3F, "N C", b"YY", 5, {}, "", "reading the answer to Cflag"),
+)
+
+
+def dos2_critical_error(korvel, function, args, stdin, status, stored, stderr, label):
     s = Session("MS-DOS 2's answers to a critical error: " + label, NOON, korvel)
     s.fixture("DOS2ERR.COM", assembled("dos2err", "FAIL_ON=%02Xh" % function))
     s.fixture("F.TXT", b"file\r\n", datetime.datetime.combine(TODAY, datetime.time(8)))
     b = s.main
+    b.clear("N", "NF")
     b.run_program("DOS2ERR", "DOS 2.00 made resident")
     # regression: the handler answered Fail, which DOS 2 does not know; as
-    # Abort that ended the run with status 0 as if the value were stored
-    b.korvel(args, label).expect(status=status)
+    # Abort that ended the run with status 0 as if the value were stored.
+    # Ignore lets the call pass as done: only the mark that the handler
+    # leaves fails it, and each of these calls takes the mark (one made a
+    # plain INT 21h passed as done, or left its mark to the next call)
+    run = b.korvel(args, label, stdin=stdin, screen=stderr is not None)
+    run.expect(status=status, banner=function != 0x40, stderr=stderr)
+    s.expect_values(run, b.vars("N", "NF"), stored)
     return s
 
 
 def sessions(korvel):
-    return [no_multiplex(korvel), svarcom(korvel), loaded_high(korvel),
-            dos2_critical_error(korvel, 0x3C, "N ENV 3", 16, "creating NAME.bat"),
-            dos2_critical_error(korvel, 0x3D, "N FILE F.TXT ENV 3", 15, "opening FILEname")]
+    return [no_multiplex(korvel), svarcom(korvel), loaded_high(korvel)] + [
+        dos2_critical_error(korvel, *row) for row in DOS2_CRITICAL_ERRORS]

@@ -173,6 +173,40 @@ TEST(LayoutTest, AreasOverlapOnTheMegabyteCircle) {
     }
 }
 
+// INT 2Fh's vector, offset then segment at 0000:00BCh. Only the segment
+// tells: a handler may begin at offset 0000h of its own, and a segment of 0
+// is the interrupt table itself, whatever the offset.
+struct VectorCase {
+    const char *what;
+    uint16_t offset;
+    uint16_t segment;
+    bool asked;
+};
+
+const VectorCase vector_cases[] = {
+    {"0000:0000h, as MS-DOS 2 leaves it", 0x0000, 0x0000, false},
+    {"0000:0100h, inside the table", 0x0100, 0x0000, false},
+    {"a handler at C800:0000h, its segment's low byte 0", 0x0000, 0xC800, true},
+    {"a handler at 0070:0100h", 0x0100, 0x0070, true},
+};
+
+TEST(LayoutTest, TheMultiplexQueryGoesWhereTheVectorsSegmentIsNotZero) {
+    for (const VectorCase &c : vector_cases) {
+        SCOPED_TRACE(c.what);
+        MemoryImage image;
+        ASSERT_TRUE(memory_image_open(&image));
+        DosMemory m = memory_image_access(&image);
+        image.multiplex = {MULTIPLEX_SHELL_PRESENT, 0x1234};
+        memory_image_poke_word(&image, 0x0000, 0x00BC, c.offset);
+        memory_image_poke_word(&image, 0x0000, 0x00BE, c.segment);
+        MultiplexAnswer answer = ask_multiplex(m, MULTIPLEX_SHELL_QUERY, 0);
+        EXPECT_EQ(image.query_count, c.asked ? 1u : 0u);
+        EXPECT_EQ(answer.ax, c.asked ? MULTIPLEX_SHELL_PRESENT : MULTIPLEX_SHELL_QUERY);
+        EXPECT_EQ(answer.cx, c.asked ? 0x1234 : 0);
+        memory_image_close(&image);
+    }
+}
+
 void place_mcb(MemoryImage *image, uint16_t mcb, uint8_t signature, uint16_t owner, uint16_t size) {
     memory_image_poke(image, mcb, MCB_SIGNATURE, signature);
     memory_image_poke_word(image, mcb, MCB_OWNER, owner);

@@ -89,6 +89,14 @@ const ComspecCase comspec_cases[] = {
      "", 10},
     {"ENVtype 2, COMSPEC itself of another length would move to the end", Writer::root, "SVARCOM",
      A1_FIRST, "COMSPEC", "C:\\SVARCOM\\COMMAND.COM", "", 10},
+    // the key is "COMSPEC=" whole: a COMSPECX= string is another variable,
+    // before COMSPEC or without it
+    {"ENVtype 1, COMSPECX= first, a longer value before COMSPEC", Writer::parent, "SVARCOM",
+     "COMSPECX=1|" + A1_FIRST, "A1", "261226", "", 10},
+    {"ENVtype 2, COMSPECX= first, a longer value before COMSPEC", Writer::root, "SVARCOM",
+     "COMSPECX=1|" + A1_FIRST, "A1", "261226", "", 10},
+    {"ENVtype 1, a longer value before COMSPECX= alone", Writer::parent, "SVARCOM",
+     "PATH=A:\\|A1=1226|COMSPECX=1|", "A1", "261226", "PATH=A:\\|A1=261226|COMSPECX=1|"},
     // other shells do not keep the offset: the update goes on as before
     {"ENVtype 1 under another shell", Writer::parent, "COMMAND", A1_FIRST, "A1", "261226",
      std::string("PATH=A:\\|A1=261226|") + COMSPEC + "|"},

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr uint16_t FIRST_FILE_HANDLE = 5;
+constexpr int16_t INVALID_HANDLE = 6; // DOS's code for a handle that is not open
 
 FakeDos state;
 
@@ -36,7 +37,8 @@ namespace dos {
 int16_t write(uint16_t handle, const void *buffer, uint16_t count) {
     ++state.writes;
     std::string *target = target_of(handle);
-    if (!target || state.write_fails) return -1;
+    if (!target) return -INVALID_HANDLE;
+    if (state.write_error) return int16_t(-state.write_error);
     size_t n = count;
     if (state.write_room >= 0) {
         n = std::min<size_t>(n, size_t(state.write_room));
@@ -52,7 +54,8 @@ int16_t read(uint16_t handle, void *buffer, uint16_t count) {
         state.output_at_first_read = state.output;
         state.output_seen = true;
     }
-    if (handle != STDIN_HANDLE || state.read_fails) return -1;
+    if (handle != STDIN_HANDLE) return -INVALID_HANDLE;
+    if (state.read_error) return int16_t(-state.read_error);
     size_t n = std::min<size_t>(count, state.input.size() - state.input_read);
     state.input.copy(static_cast<char *>(buffer), n, state.input_read);
     state.input_read += n;
@@ -60,7 +63,7 @@ int16_t read(uint16_t handle, void *buffer, uint16_t count) {
 }
 
 int16_t create(const char *path) {
-    if (state.create_fails) return -1;
+    if (state.create_error) return int16_t(-state.create_error);
     state.files[path].clear();
     state.handle_paths.push_back(path);
     state.handle_open.push_back(true);
@@ -71,9 +74,9 @@ int16_t close(uint16_t handle) {
     size_t index = size_t(handle) - FIRST_FILE_HANDLE;
     if (handle < FIRST_FILE_HANDLE || index >= state.handle_open.size() ||
         !state.handle_open[index])
-        return -1;
+        return -INVALID_HANDLE;
     state.handle_open[index] = false;
-    return state.close_fails ? -1 : 0;
+    return int16_t(-state.close_error);
 }
 
 bool is_device(uint16_t handle) {

@@ -10,6 +10,7 @@
 
 #include "fake_dos.h"
 #include "platform/dos/runtime/core.h"
+#include "platform/dos/runtime/dos_io.h"
 
 namespace {
 
@@ -102,15 +103,16 @@ TEST_F(Streams, FlushOfNullFlushesTheFileToo) {
 TEST_F(Streams, OpenRefusals) {
     EXPECT_EQ(rt::stream_open("A.bat", "r"), nullptr);
     EXPECT_EQ(rt::error_number, rt::ERROR_INVALID);
-    fake_dos().create_fails = true;
+    fake_dos().create_error = dos::ACCESS_DENIED;
     EXPECT_EQ(rt::stream_open("A.bat", "w"), nullptr);
-    EXPECT_EQ(rt::error_number, rt::ERROR_ACCESS);
-    fake_dos().create_fails = false;
+    EXPECT_EQ(rt::error_number, EACCES) << "DOS's reason";
+    fake_dos().create_error = 0;
 
     // A device name gives the device, not a file: refused, the handle closed.
     fake_dos().devices.insert("CON.bat");
     EXPECT_EQ(rt::stream_open("CON.bat", "w"), nullptr);
-    EXPECT_EQ(rt::error_number, rt::ERROR_ACCESS);
+    EXPECT_EQ(rt::error_number, rt::ERROR_DEVICE);
+    EXPECT_STREQ(rt::error_text(rt::error_number), "Is a device, not a file");
     EXPECT_FALSE(fake_dos().handle_open.back());
 
     rt::Stream *file = rt::stream_open("A.bat", "w");
@@ -131,23 +133,22 @@ TEST_F(Streams, DiskFullIsReportedByFlushAndClose) {
     fake_dos().write_room = 5;
     rt::stream_puts("set A=1\n", file);
     EXPECT_EQ(rt::stream_flush(file), rt::END_OF_FILE);
-    EXPECT_EQ(rt::error_number, rt::ERROR_IO);
+    EXPECT_EQ(rt::error_number, ENOSPC) << "a write that DOS completed short";
     EXPECT_NE(rt::stream_error(file), 0);
     EXPECT_EQ(fake_dos().files["A.bat"], "set A");
-    rt::error_number = 0;
     EXPECT_EQ(rt::stream_close(file), rt::END_OF_FILE) << "the error stays with the stream";
-    EXPECT_EQ(rt::error_number, rt::ERROR_IO);
+    EXPECT_EQ(rt::error_number, ENOSPC) << "the number of the write that failed";
 }
 
 TEST_F(Streams, FailureInsideABufferFullIsReportedAtClose) {
     rt::Stream *file = rt::stream_open("A.bat", "w");
     ASSERT_NE(file, nullptr);
-    fake_dos().write_fails = true;
+    fake_dos().write_error = dos::CRITICAL_ERROR;
     std::string text(rt::STREAM_BUFFER_SIZE + 10, 'x');
     EXPECT_EQ(rt::stream_puts(text.c_str(), file), rt::END_OF_FILE);
     EXPECT_EQ(print(file, "%s", "y"), rt::END_OF_FILE);
     EXPECT_EQ(rt::stream_put('z', file), rt::END_OF_FILE);
-    fake_dos().write_fails = false;
+    fake_dos().write_error = 0;
     EXPECT_EQ(rt::stream_close(file), rt::END_OF_FILE)
         << "the last flush worked, an earlier one not";
     EXPECT_EQ(rt::error_number, rt::ERROR_IO);
@@ -156,13 +157,45 @@ TEST_F(Streams, FailureInsideABufferFullIsReportedAtClose) {
 TEST_F(Streams, CloseFailureIsReported) {
     rt::Stream *file = rt::stream_open("A.bat", "w");
     ASSERT_NE(file, nullptr);
-    fake_dos().close_fails = true;
+    fake_dos().close_error = dos::CRITICAL_ERROR;
     EXPECT_EQ(rt::stream_close(file), rt::END_OF_FILE);
-    EXPECT_EQ(rt::error_number, rt::ERROR_IO);
+    EXPECT_EQ(rt::error_number, EIO);
+}
+
+// Each call that writes the file leaves the number of DOS's reason.
+TEST_F(Streams, EachRefusalLeavesDosReason) {
+    struct Row {
+        int16_t code;
+        int number;
+    };
+    const Row rows[] = {{dos::PATH_NOT_FOUND, ENOENT},
+                        {dos::ACCESS_DENIED, EACCES},
+                        {dos::CRITICAL_ERROR, EIO},
+                        {0x20, rt::ERROR_OTHER}}; // a sharing violation
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.code);
+        reset_fake_dos();
+        fake_dos().create_error = row.code;
+        EXPECT_EQ(rt::stream_open("A.bat", "w"), nullptr);
+        EXPECT_EQ(rt::error_number, row.number) << "create";
+
+        fake_dos().create_error = 0;
+        rt::Stream *file = rt::stream_open("A.bat", "w");
+        ASSERT_NE(file, nullptr);
+        rt::stream_puts("set A=1\n", file);
+        fake_dos().write_error = row.code;
+        rt::error_number = 0;
+        EXPECT_EQ(rt::stream_flush(file), rt::END_OF_FILE);
+        EXPECT_EQ(rt::error_number, row.number) << "write";
+        fake_dos().close_error = row.code;
+        rt::error_number = 0;
+        EXPECT_EQ(rt::stream_close(file), rt::END_OF_FILE);
+        EXPECT_EQ(rt::error_number, row.number) << "close";
+    }
 }
 
 TEST_F(Streams, ConsoleWriteFailureIsReturned) {
-    fake_dos().write_fails = true;
+    fake_dos().write_error = dos::CRITICAL_ERROR;
     EXPECT_EQ(rt::stream_puts("a", out), rt::END_OF_FILE);
     EXPECT_EQ(rt::stream_put('a', out), rt::END_OF_FILE);
     EXPECT_EQ(print(out, "%d", 5), rt::END_OF_FILE);
@@ -231,7 +264,7 @@ TEST_F(Streams, PromptIsOutBeforeTheFirstRead) {
 }
 
 TEST_F(Streams, ReadFailureIsTheEndWithTheErrorSet) {
-    fake_dos().read_fails = true;
+    fake_dos().read_error = dos::CRITICAL_ERROR;
     EXPECT_EQ(rt::stream_get(in), rt::END_OF_FILE);
     EXPECT_NE(rt::stream_error(in), 0);
     EXPECT_EQ(rt::error_number, rt::ERROR_IO);
@@ -253,13 +286,14 @@ TEST_F(Streams, UngetGivesBackOneByteAndClearsTheEnd) {
 
 // --- perror ---
 
-// The range error, the one number the program prints, as the host writes it.
+// The numbers that have a text, as the host writes them.
 TEST_F(Streams, PrintErrorWritesTheLineTheHostWrites) {
     struct Row {
         const char *prefix;
         int number;
     };
-    const Row rows[] = {{"System error", ERANGE}, {"x", ERANGE}, {"", ERANGE}, {nullptr, ERANGE}};
+    const Row rows[] = {{"System error", ERANGE}, {"x", ERANGE}, {"", ERANGE},
+                        {nullptr, ERANGE},        {"x", ENOENT}, {"x", ENOSPC}};
     for (const Row &row : rows) {
         reset_fake_dos();
         rt::error_number = row.number;
@@ -277,10 +311,10 @@ TEST_F(Streams, PrintErrorWritesTheLineTheHostWrites) {
 }
 
 TEST_F(Streams, PrintErrorOfAnotherNumber) {
-    rt::error_number = EIO;
+    rt::error_number = EINVAL;
     rt::print_error("System error");
     EXPECT_EQ(fake_dos().error, "System error: Unknown error\r\n");
-    EXPECT_EQ(rt::error_number, EIO);
+    EXPECT_EQ(rt::error_number, EINVAL);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -72,16 +71,6 @@ TEST(Memory, CopiesMovesAndFills) {
         std::memset(theirs + to, fill, n);
         ASSERT_EQ(std::memcmp(mine, theirs, sizeof mine), 0);
     }
-}
-
-// The program prints only the range error: it has the host's text, and every
-// other number, 0 and the ones the runtime sets included, one fixed text.
-TEST(ErrorText, HostTextForTheRangeErrorOnly) {
-    EXPECT_STREQ(rt::error_text(rt::ERROR_RANGE), std::strerror(ERANGE));
-    EXPECT_STREQ(rt::error_text(rt::ERROR_RANGE), "Numerical result out of range");
-    for (int number : {0, 1, rt::ERROR_IO, rt::ERROR_NO_MEMORY, rt::ERROR_INVALID, 200, INT_MAX, -1,
-                       -34, INT_MIN, 256 + rt::ERROR_RANGE})
-        EXPECT_STREQ(rt::error_text(number), "Unknown error") << number;
 }
 
 } // namespace

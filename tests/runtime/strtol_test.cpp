@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/dos/runtime/core.h"
 
@@ -103,6 +104,34 @@ TEST(Strtol, OtherBases) {
     for (int base = 2; base <= 36; ++base) {
         for (const char *text : texts)
             expect_same_as_host(text, base);
+    }
+}
+
+// The bytes just past each range of digits end the number, in every base
+// that the range reaches: '/' and ':' around 0-9, '@' and '[' around A-Z,
+// '`' and '{' around a-z, and the first letter or digit past the base.
+TEST(Strtol, TheBytesPastEachDigitRangeAreNoDigits) {
+    struct Row {
+        int base;
+        std::vector<const char *> texts;
+    };
+    const Row rows[] = {
+        // around 0-9
+        {0, {"0x1:", "0x/", "0x:"}},
+        {16, {"0x1:", "0x:"}},
+        {36, {"1/", "1:", "/1", ":1"}},
+        // around A-Z and a-z
+        {36, {"1@", "1[", "1`", "1{", "@1", "[1", "`1", "{1"}},
+        // the first digit or letter past the base
+        {8, {"178"}},
+        {0, {"0178", "0xfg"}},
+        {10, {"19a"}},
+        {16, {"1fg", "1FG"}},
+        {35, {"1za", "1ZA"}},
+    };
+    for (const Row &row : rows) {
+        for (const char *text : row.texts)
+            expect_same_as_host(text, row.base);
     }
 }
 

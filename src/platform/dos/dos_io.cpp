@@ -1,5 +1,6 @@
 // The runtime's DOS services, one INT 21h call each. Pointers are offsets in
-// the program's segment, which DS already names. DOS reports failure in CF.
+// the program's segment, which DS already names. DOS reports failure in CF,
+// and dos_call (start.S) puts minus DOS's error code into AX then.
 // The function number is moved into AH (AX where AL must be 0) inside each
 // call's own asm: the compiler would load all of EAX for it.
 #include "platform/dos/runtime/dos_io.h"
@@ -15,30 +16,24 @@ uint16_t near_offset(const void *p) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-int16_t result_or_failure(bool failed, uint16_t ax) {
-    return failed ? int16_t(-1) : static_cast<int16_t>(ax);
-}
-
 // Functions 3Fh and 40h: AH, BX handle, CX count, DS:DX buffer.
 template <uint8_t Function> int16_t transfer(uint16_t handle, const void *buffer, uint16_t count) {
-    uint16_t ax;
-    bool failed;
+    int16_t ax;
     asm volatile("movb %[function], %%ah\n\t" DOS_CALL
-                 : "=a"(ax), "=@ccc"(failed)
+                 : "=a"(ax)
                  : [function] "i"(Function), "b"(handle), "c"(count), "d"(near_offset(buffer))
-                 : "memory");
-    return result_or_failure(failed, ax);
+                 : "memory", "cc");
+    return ax;
 }
 
 // Functions 3Ch and 3Dh: AX, CX attributes, DS:DX path.
 template <uint16_t Function> int16_t open_path(const char *path) {
-    uint16_t ax;
-    bool failed;
+    int16_t ax;
     asm volatile("movw %[function], %%ax\n\t" DOS_CALL
-                 : "=a"(ax), "=@ccc"(failed)
+                 : "=a"(ax)
                  : [function] "i"(Function), "c"(static_cast<uint16_t>(0)), "d"(near_offset(path))
-                 : "memory");
-    return result_or_failure(failed, ax);
+                 : "memory", "cc");
+    return ax;
 }
 
 } // namespace
@@ -60,9 +55,13 @@ int16_t open_read(const char *path) {
 }
 
 int16_t close(uint16_t handle) {
+    uint16_t ax;
     bool failed;
-    asm volatile("movb $0x3E, %%ah\n\t" DOS_CALL : "=@ccc"(failed) : "b"(handle) : "ax", "memory");
-    return failed ? -1 : 0;
+    asm volatile("movb $0x3E, %%ah\n\t" DOS_CALL
+                 : "=a"(ax), "=@ccc"(failed)
+                 : "b"(handle)
+                 : "memory");
+    return failed ? static_cast<int16_t>(ax) : 0; // AX holds nothing when DOS closed it
 }
 
 bool is_device(uint16_t handle) {

@@ -83,15 +83,24 @@ dos_critical_error:
         movb    %cs:critical_answer, %al
         iret
 
-# INT 21h for the calls that may meet a critical error: CF set also when
-# the handler had to answer Ignore, and the mark taken either way.
+# INT 21h for the calls that may meet a critical error, and the one place
+# that gives a refusal the runtime's form: CF set and AX minus the code DOS
+# gave; where the handler ran (also when it had to answer Ignore), minus
+# 53h, DOS's "fail on INT 24h", whatever DOS gave. The mark is taken either
+# way.
         .globl dos_call
 dos_call:
         int     $0x21
-        jc      1f
+        pushf
         shrb    $1, critical_error_seen  # CF = the mark
-        retw
-1:      movb    $0, critical_error_seen
+        jc      2f
+        popf
+        jnc     1f
+        negw    %ax                     # CF stays set: no code is 0
+1:      retw
+2:      popf
+        movw    $-0x53, %ax             # dos::CRITICAL_ERROR
+        stc
         retw
 
 # An 8086, 186 or 286: the message on standard error and status 19

@@ -3,21 +3,16 @@
 ; function FAIL_ON (the value of AH, -DFAIL_ON=...) is a critical error
 ; (INT 24h, AH = 1Dh: a write to drive C: that may be retried, DI = 0: the
 ; disk is write-protected) whose answers are DOS 2's: Ignore (AL = 0) makes
-; the call return CF clear and AX = 0 as if it had worked; DOS 2 knows no
-; Fail, so any other answer ends the program with status 0, as Abort does.
+; the call return CF clear as if it had worked, AX = CX: a read or a write of
+; all the bytes asked for, and 0 from the create and open of KORVEL, which
+; asks for attributes 0; a read's buffer then holds 'Y's (whatever the failed
+; sector held; here the key that confirms a date). DOS 2 knows no Fail, so
+; any other answer ends the program with status 0, as Abort does.
         cpu 8086
         org 100h
+%include "stay_resident.inc"
 
-        mov ax, 3521h
-        int 21h
-        mov [old], bx
-        mov [old + 2], es
-        mov dx, hook
-        mov ax, 2521h
-        int 21h
-        mov dx, (resident_end - $$ + 100h + 15) / 16
-        mov ax, 3100h
-        int 21h
+        STAY_RESIDENT
 
 hook:   cmp ah, 30h
         jne critical
@@ -35,7 +30,21 @@ critical:
         pop di
         test al, al
         jnz abort
-        xor ax, ax
+%if FAIL_ON = 3Fh
+        push cx
+        push di
+        push es
+        push ds
+        pop es
+        mov di, dx
+        mov al, 'Y'
+        cld
+        rep stosb
+        pop es
+        pop di
+        pop cx
+%endif
+        mov ax, cx
         sti
         clc
         retf 2

@@ -22,14 +22,28 @@ constexpr int ERROR_NO_MEMORY = 12;     // ENOMEM
 constexpr int ERROR_ACCESS = 13;        // EACCES
 constexpr int ERROR_INVALID = 22;       // EINVAL
 constexpr int ERROR_TOO_MANY_OPEN = 24; // EMFILE
+constexpr int ERROR_NO_SPACE = 28;      // ENOSPC
 constexpr int ERROR_RANGE = 34;         // ERANGE
+// KORVEL's own, at numbers that the host's C library leaves unused: a DOS
+// refusal that none of the texts fits, and a name that DOS takes for a
+// device (CON, NUL, LPT1, ...), which no file can have.
+constexpr int ERROR_OTHER = 41;
+constexpr int ERROR_DEVICE = 58;
 
 // The error number (errno of the DOS build), 16 bits wide.
 extern int16_t error_number;
 
-// The text for an error number: the host's text for ERROR_RANGE, the only
-// number the program can print, and "Unknown error" for every other one.
+// The text for an error number: the host's text for each number above that
+// the program can print (ENOENT, EIO, EACCES, EMFILE, ENOSPC, ERANGE), "Is
+// a device, not a file" for ERROR_DEVICE, and "Unknown error" for every
+// other number.
 const char *error_text(int number);
+
+// The error number for a refusal of the DOS services (dos_io.h), minus
+// DOS's code: ENOENT for file or path not found, EMFILE for too many open
+// files, EACCES for access denied, EIO for a critical error, ERROR_OTHER
+// for any other code.
+int error_of_dos(int16_t refusal);
 
 // --- strings and memory, as their C namesakes ---
 size_t strlen(const char *s);
@@ -114,10 +128,13 @@ extern Stream standard_input, standard_output, standard_error;
 
 // fopen for mode "w" (created or emptied, text): one file at a time.
 Stream *stream_open(const char *path, const char *mode);
+// fopen's error_number: EINVAL for another mode, EMFILE while the file is
+// open, ERROR_DEVICE for a device's name, else DOS's reason (error_of_dos).
 // fclose, fflush, ferror; stream_flush_all is fflush(NULL), every stream
 // that can hold output. A stream that ever failed to write makes fflush and
-// fclose return END_OF_FILE with error_number = ERROR_IO, so a lost line is
-// never reported as success.
+// fclose return END_OF_FILE, so a lost line is never reported as success;
+// error_number is set where a write or the close fails: ENOSPC for a write
+// that DOS completed short (a full disk), else DOS's reason.
 int stream_close(Stream *stream);
 int stream_flush(Stream *stream);
 int stream_flush_all();

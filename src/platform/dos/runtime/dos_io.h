@@ -13,21 +13,31 @@ constexpr uint16_t STDERR_HANDLE = 2;
 
 // Results are 16-bit: the runtime moves fewer than 32 KB at a time, and a
 // handle is a small number. 16-bit values also take no operand-size prefix
-// in KORVEL.COM.
+// in KORVEL.COM. A call that DOS refused returns minus its error code.
 
-// Function 40h. Bytes written, or -1 when DOS refused.
+// DOS's error codes that the runtime tells apart.
+constexpr int16_t FILE_NOT_FOUND = 2;
+constexpr int16_t PATH_NOT_FOUND = 3;
+constexpr int16_t TOO_MANY_OPEN_FILES = 4;
+constexpr int16_t ACCESS_DENIED = 5;
+// "Fail on INT 24h": the code of every call that met a critical error,
+// whether the handler answered Fail or DOS 2's Ignore let the call pass.
+constexpr int16_t CRITICAL_ERROR = 0x53;
+
+// Function 40h. Bytes written (fewer than count on a full disk), or minus the error.
 int16_t write(uint16_t handle, const void *buffer, uint16_t count);
 
-// Function 3Fh. Bytes read (0 at the end of a file), or -1 when DOS refused.
+// Function 3Fh. Bytes read (0 at the end of a file), or minus the error.
 int16_t read(uint16_t handle, void *buffer, uint16_t count);
 
-// Function 3Ch with normal attributes: creates or empties the file. A handle, or -1.
+// Function 3Ch with normal attributes: creates or empties the file. A
+// handle, or minus the error.
 int16_t create(const char *path);
 
-// Function 3Dh with read access. A handle, or -1.
+// Function 3Dh with read access. A handle, or minus the error.
 int16_t open_read(const char *path);
 
-// Function 3Eh. 0, or -1.
+// Function 3Eh. 0, or minus the error.
 int16_t close(uint16_t handle);
 
 // IOCTL 4400h: whether the handle is a character device (the console) rather than a file.

@@ -1,15 +1,58 @@
-// errno and the texts of strerror and perror.
+// errno, the texts of strerror and perror, and the error number of each
+// refusal of DOS.
 #include "platform/dos/runtime/core.h"
+#include "platform/dos/runtime/dos_io.h"
 
 namespace rt {
 
 int16_t error_number;
 
-// The one error the program can report on a "System error" line is the range
-// error of a number on the command line, so that is the one text kept: the
-// host C library's, so both builds print the same line.
+namespace {
+
+// Each text after its error number, one byte: the host C library's words,
+// so both builds print the same line, and KORVEL's own for a device.
+const char ERROR_TEXTS[] = "\x02"
+                           "No such file or directory\0"
+                           "\x05"
+                           "Input/output error\0"
+                           "\x0D"
+                           "Permission denied\0"
+                           "\x18"
+                           "Too many open files\0"
+                           "\x1C"
+                           "No space left on device\0"
+                           "\x22"
+                           "Numerical result out of range\0"
+                           "\x3A"
+                           "Is a device, not a file\0";
+static_assert(ERROR_NO_ENTRY == 0x02 && ERROR_IO == 0x05 && ERROR_ACCESS == 0x0D &&
+              ERROR_TOO_MANY_OPEN == 0x18 && ERROR_NO_SPACE == 0x1C && ERROR_RANGE == 0x22 &&
+              ERROR_DEVICE == 0x3A);
+
+} // namespace
+
 const char *error_text(int number) {
-    return number == ERROR_RANGE ? "Numerical result out of range" : "Unknown error";
+    const char *text = ERROR_TEXTS;
+    while (*text) {
+        if (uint8_t(*text++) == number) return text;
+        while (*text++) {
+        }
+    }
+    return "Unknown error";
+}
+
+int error_of_dos(int16_t refusal) {
+    // DOS's code, the number.
+    static constexpr uint8_t PAIRS[][2] = {
+        {dos::FILE_NOT_FOUND, ERROR_NO_ENTRY},
+        {dos::PATH_NOT_FOUND, ERROR_NO_ENTRY},
+        {dos::TOO_MANY_OPEN_FILES, ERROR_TOO_MANY_OPEN},
+        {dos::ACCESS_DENIED, ERROR_ACCESS},
+        {dos::CRITICAL_ERROR, ERROR_IO},
+    };
+    for (const uint8_t *pair : PAIRS)
+        if (pair[0] == uint8_t(-refusal)) return pair[1]; // DOS's codes are bytes
+    return ERROR_OTHER;
 }
 
 } // namespace rt

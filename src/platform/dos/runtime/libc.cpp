@@ -13,7 +13,8 @@ static_assert(EOF == rt::END_OF_FILE);
 static_assert(ENOENT == rt::ERROR_NO_ENTRY && EIO == rt::ERROR_IO &&
               EBADF == rt::ERROR_BAD_HANDLE && ENOMEM == rt::ERROR_NO_MEMORY &&
               EACCES == rt::ERROR_ACCESS && EINVAL == rt::ERROR_INVALID &&
-              EMFILE == rt::ERROR_TOO_MANY_OPEN && ERANGE == rt::ERROR_RANGE);
+              EMFILE == rt::ERROR_TOO_MANY_OPEN && ENOSPC == rt::ERROR_NO_SPACE &&
+              ERANGE == rt::ERROR_RANGE);
 static_assert(sizeof(long) == sizeof(int32_t), "strtol's long is the core's 32 bits");
 
 extern "C" {

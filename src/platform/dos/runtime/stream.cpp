@@ -92,17 +92,17 @@ Stream *stream_open(const char *path, const char *mode) {
     if (mode[0] == 'w') {
         error = ERROR_TOO_MANY_OPEN;
         if (file_stream.handle == CLOSED) {
-            error = ERROR_ACCESS;
             int16_t handle = dos::create(path);
-            // DOS opens a device for a name such as CON.BAT or NUL.BAT: what
-            // is written there is not kept, so it is no file to write.
-            if (handle >= 0 && dos::is_device(uint16_t(handle))) {
+            if (handle < 0) {
+                error = error_of_dos(handle);
+            } else if (dos::is_device(uint16_t(handle))) {
+                // DOS opens a device for a name such as CON.BAT or NUL.BAT:
+                // what is written there is not kept, so it is no file to write.
                 dos::close(uint16_t(handle));
-                handle = -1;
-            }
-            if (handle >= 0) {
+                error = ERROR_DEVICE;
+            } else {
                 // A closed stream has nothing buffered: its last flush emptied it.
-                file_stream.handle = int16_t(handle);
+                file_stream.handle = handle;
                 file_stream.flags = 0;
                 file_stream.source.pushback = END_OF_FILE;
                 return &file_stream;
@@ -117,14 +117,14 @@ int stream_flush(Stream *stream) {
     // 16 bits wide, as DOS's own count: KORVEL.COM compares the two registers.
     uint16_t count = stream->count;
     stream->count = 0;
-    if (count != 0 &&
-        uint16_t(dos::write(uint16_t(stream->handle), stream->buffer, count)) != count)
-        stream->flags |= STREAM_ERROR;
-    if (stream->flags & STREAM_ERROR) {
-        error_number = ERROR_IO;
-        return END_OF_FILE;
+    if (count != 0) {
+        int16_t written = dos::write(uint16_t(stream->handle), stream->buffer, count);
+        if (uint16_t(written) != count) {
+            error_number = written < 0 ? error_of_dos(written) : ERROR_NO_SPACE;
+            stream->flags |= STREAM_ERROR;
+        }
     }
-    return 0;
+    return stream->flags & STREAM_ERROR ? END_OF_FILE : 0;
 }
 
 int stream_flush_all() {
@@ -135,8 +135,9 @@ int stream_flush_all() {
 
 int stream_close(Stream *stream) {
     int result = stream_flush(stream);
-    if (dos::close(uint16_t(stream->handle)) != 0) {
-        error_number = ERROR_IO;
+    int16_t closed = dos::close(uint16_t(stream->handle));
+    if (closed != 0) {
+        error_number = error_of_dos(closed);
         result = END_OF_FILE;
     }
     stream->handle = CLOSED;

@@ -18,4 +18,5 @@ extern int16_t error_number;
 #define EACCES 13
 #define EINVAL 22
 #define EMFILE 24
+#define ENOSPC 28
 #define ERANGE 34
