@@ -54,7 +54,7 @@ def case(row, usage):
     """The row as a command-line case on the host."""
     setup = {name: stamp.strftime("%Y-%m-%d %H:%M:%S") for name, stamp in row.files.items()}
     made = {}
-    if row.name:
+    if row.name and not row.prints:
         made[row.name + ".bat"] = set_lines(*row.stored.items())
     err = b"".join(b"korvel: %s\n" % e.encode() for e in row.errors)
     if row.errors:
@@ -62,11 +62,11 @@ def case(row, usage):
     return Case(row.command, doc_examples.TODAY.isoformat(), row.host_args(), row.status,
                 out=row.out_begins if row.out is None else row.out, err=err, files=made,
                 stdin=row.keys or b"", setup=setup, only=sorted(setup) + sorted(made),
-                out_begins=row.out is None)
+                out_begins=row.out is None, banner=row.banner)
 
 
 def script_problems(korvel, source):
-    """Each script of the man page, run by sh in an empty folder with korvel on
+    """Each script of the man page, run by dash in an empty folder with korvel on
     the PATH, prints what doc_examples.SCRIPTS says; a script without an entry
     fails."""
     problems = []
@@ -80,7 +80,8 @@ def script_problems(korvel, source):
             env = {"PATH": os.path.dirname(korvel) + os.pathsep + os.environ["PATH"]}
             env = faked_clock_env(datetime.datetime.combine(doc_examples.TODAY,
                                                             datetime.time(12)), env)
-            r = subprocess.run(["sh", "-c", "\n".join(lines)], cwd=folder, env=env,
+            # dash: the POSIX shell of Debian's sh, and no more than POSIX
+            r = subprocess.run(["dash", "-c", "\n".join(lines)], cwd=folder, env=env,
                                capture_output=True, timeout=60)
         if (r.returncode, r.stdout) != (0, want):
             problems.append("the man page's script %r: status %d, printed %r, expected %r (%r)"

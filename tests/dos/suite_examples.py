@@ -35,13 +35,19 @@ def add_row(s, row):
         screen = lambda text: text.startswith("".join(  # noqa: E731
             "C:\\KORVEL.COM: %s\n" % e for e in row.errors) + "Usage: ")
     run = b.korvel(" ".join(row.words), row.command, stdin=row.keys, screen=screen is not None)
-    run.expect(status=status, stdout=out, stderr=screen)
+    if row.banner:
+        run.expect(status=status, stdout=out, stderr=screen)
+    else:
+        run.expect(status=status, output=out or b"", stderr=screen)
     if row.out_begins is not None:
         s.expect(run, "standard output after the banner begins with", row.out_begins,
                  lambda o: (o.after_banner(run.stdout_file) or b"")[:len(row.out_begins)])
-    if row.envtype == 3 and row.name:
-        s.expect_file(run, row.name + ".BAT", expect.batch_text(stored))
-        b.line("call %s.BAT" % row.name)
+    if row.prints:
+        stored = {}  # printed, not stored
+    elif row.envtype == 3 and row.name:
+        batch = row.dos_batch or row.name + ".BAT"
+        s.expect_file(run, batch, expect.batch_text(stored))
+        b.line("call %s" % batch)
     if names:
         s.expect_values(run, b.vars(*names), stored)
 
@@ -55,7 +61,7 @@ def sessions(korvel):
     for row in dos_rows:
         if row.full:
             continue
-        name = row.name if row.envtype == 3 else None
+        name = (row.dos_batch or row.name) if row.envtype == 3 and not row.prints else None
         i = next((i for i, names in enumerate(batch_files) if name not in names), None)
         if i is None:
             i = len(out)

@@ -52,6 +52,11 @@ class Example:
     # DOS only: (bytes free in the calling shell's block, the status, how many
     # of the values are stored first)
     full: tuple = None
+    # Standard output begins with the banner (not with Quiet or PRINT)
+    banner: bool = True
+    # The name DOS gives NAME.bat with ENVtype 3, when it is not NAME.BAT (8
+    # characters before the dot)
+    dos_batch: str = None
 
     @property
     def words(self):
@@ -83,6 +88,11 @@ class Example:
             return ["ENV", "3"] + words
         words[at] = "3"
         return words
+
+    @property
+    def prints(self):
+        """PRINT: the values go to standard output as lines, nothing stored."""
+        return any(w.upper() == "PRINT" for w in self.words)
 
     @property
     def help(self):
@@ -117,6 +127,26 @@ ROWS = (
     Example("KORVEL V", "V", {"V": "1222"}),
     Example("KORVEL A1 ENV 2", "A1", {"A1": "1222"}),
     Example("KORVEL TODAY ENV 3", "TODAY", {"TODAY": "1222"}),
+    # a DOS file name keeps 8 characters before its dot
+    Example("KORVEL REPORTDAY1 ENV 3", "REPORTDAY1", {"REPORTDAY1": "1222"},
+            dos_batch="REPORTDA.BAT"),
+    Example("KORVEL REPORTDAY2 ENV 3", "REPORTDAY2", {"REPORTDAY2": "1222"},
+            dos_batch="REPORTDA.BAT"),
+    # FMT pictures
+    Example("KORVEL TODAY FMT YYYY-MM-DD", "TODAY", {"TODAY": "2026-12-22"}),
+    Example("KORVEL WEEK FMT GGGG-WW", "WEEK", {"WEEK": "2026-52"}),
+    # PRINT: the line on standard output, nothing stored
+    Example("KORVEL TODAY FMT YYYYMMDD PRINT", "TODAY", {"TODAY": "20261222"},
+            out=b"TODAY=20261222\n", banner=False),
+    Example("KORVEL TODAY FMT YYYY-MM-DD PRINT", "TODAY", {"TODAY": "2026-12-22"},
+            out=b"TODAY=2026-12-22\n", banner=False),
+    Example("korvel today FMT YYYY-MM-DD PRINT", "TODAY", {"TODAY": "2026-12-22"},
+            out=b"TODAY=2026-12-22\n", banner=False),
+    # Quiet: no banner
+    Example("KORVEL TODAY Q", "TODAY", {"TODAY": "1222"}, banner=False),
+    Example("KORVEL TODAY Y Q", "TODAY", {"TODAY": "261222"}, banner=False),
+    # a keyword that waits for its value takes the next word
+    Example("KORVEL T DOW ENV 3", status=20, out=b"", errors=("too many arguments",)),
     Example("KORVEL TODAY Y DIF -1 ENV 3", "TODAY", {"TODAY": "261221"}),
     # the confirmation, answered Y Y
     Example("KORVEL TODAY C", "TODAY", {"TODAY": "1222"}, out=confirmed("TODAY", TODAY),
@@ -208,9 +238,19 @@ def _command(text):
     return m.group(1), rest
 
 
+# A command inside another one's line: cmd.exe's for /f ('...'), a POSIX
+# shell's $(...), 4DOS's %@EXECSTR[...].
+EMBEDDED = re.compile(r"(?:\('|\$\(|%@EXECSTR\[)((?:KORVEL|korvel)(?: [^ '<>|#&`\[\])]+)+)['\])]")
+
+
+def embedded(text):
+    """The commands that stand inside the text, each with nothing after it."""
+    return [(m.group(1), "") for m in EMBEDDED.finditer(text)]
+
+
 def readme_examples(text):
     """Every code span and every line of a code block that begins with the
-    program's name."""
+    program's name, and every command inside one (embedded)."""
     out = []
     in_block = False
     for number, line in enumerate(text.split("\n"), 1):
@@ -221,9 +261,12 @@ def readme_examples(text):
             found = _command(line.strip())
             if found:
                 out.append((number,) + found)
+            out += [(number,) + e for e in embedded(line)]
             continue
         # What a span's line says runs up to the next example's span.
         spans = [(m, _command(m.group(1))) for m in re.finditer(r"`([^`]+)`", line)]
+        for m in re.finditer(r"`([^`]+)`", line):
+            out += [(number,) + e for e in embedded(m.group(1))]
         spans = [(m, found) for m, found in spans if found]
         ends = [m.start() for m, _ in spans[1:]] + [len(line)]
         for (m, found), end in zip(spans, ends):
@@ -241,6 +284,7 @@ def manual_examples(text):
         found = _command(line.strip())
         if found:
             out.append((number,) + found)
+        out += [(number,) + e for e in embedded(line)]
     return out
 
 
@@ -268,6 +312,7 @@ def man_examples(text):
         prompted = False
         for number, line in block:
             found = _command(line)
+            out += [(number,) + e for e in embedded(line)]
             if found:
                 out.append((number,) + found)
                 prompted = line.startswith("$ ")
@@ -278,15 +323,18 @@ def man_examples(text):
 
 def man_scripts(source):
     """The shell scripts of the man page: the shown blocks that begin with
-    korvel itself, not a $ prompt; each a list of lines."""
+    korvel itself or with an eval of its output, not a $ prompt; each a list
+    of lines."""
     with open(os.path.join(source, "doc", "korvel.1")) as f:
         blocks = _man_blocks(f.read())
-    return [[line for _, line in b] for b in blocks if b and b[0][1].startswith("korvel ")]
+    return [[line for _, line in b] for b in blocks
+            if b and b[0][1].startswith(("korvel ", 'eval "$(korvel '))]
 
 
 # What each script of the man page prints, by its first line.
 SCRIPTS = {
     "korvel STAMP Y SVAR 7 ENV 3 >/dev/null || exit 1": b"from 261222 to 261229\n",
+    'eval "$(korvel today FMT YYYY-MM-DD PRINT)"': b"today is 2026-12-22\n",
 }
 
 
@@ -341,6 +389,6 @@ def batch_key(lines):
 def claims(rest):
     """What the rest of an example's line says it does: the NAME=VALUE pairs
     and a status number."""
-    pairs = dict(re.findall(r"\b([A-Z][A-Z0-9]*)=([A-Z0-9]+)\b", rest))
+    pairs = dict(re.findall(r"\b([A-Z][A-Z0-9]*)=([A-Z0-9]+(?:[-._/:][A-Z0-9]+)*)", rest))
     status = re.search(r"\bstatus (\d+)\b", rest)
     return pairs, int(status.group(1)) if status else None
