@@ -1,6 +1,9 @@
 // The Windows seam's texts, as a test program of the platform alone (built
 // as KORVEL.EXE is, its output calls wrapped the same way):
 //
+//   shell_text.exe read    a line per UTF-8 text on standard input: "page
+//                          CONSOLE OEM", then 1 or 0 per text, whether
+//                          platform_shell_can_read holds it
 //   shell_text.exe calls   each output call of the C library writes a line
 //                          with a U with diaeresis, on standard output and
 //                          standard error
@@ -16,6 +19,15 @@
 #include "platform/platform.h"
 
 namespace {
+
+void read_texts() {
+    printf("page %u %u\n", GetConsoleOutputCP(), GetOEMCP());
+    char line[256];
+    while (fgets(line, sizeof line, stdin)) {
+        line[strcspn(line, "\r\n")] = '\0';
+        printf("%d\n", platform_shell_can_read(line) ? 1 : 0);
+    }
+}
 
 void vfprintf_line(FILE *stream, const char *format, ...) {
     va_list arguments;
@@ -75,12 +87,14 @@ void check_edges() {
 
 int main(int argc, char **argv) {
     const char *mode = argc > 1 ? argv[1] : "";
-    if (strcmp(mode, "calls") == 0) {
+    if (strcmp(mode, "read") == 0) {
+        read_texts();
+    } else if (strcmp(mode, "calls") == 0) {
         write_calls();
     } else if (strcmp(mode, "edges") == 0) {
         check_edges();
     } else {
-        fputs("shell_text.exe calls | edges\n", stderr);
+        fputs("shell_text.exe read | calls | edges\n", stderr);
         return 2;
     }
     fflush(stdout);

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 #include <windows.h>
 
 #include "platform/dos_date.h"
@@ -387,8 +388,20 @@ void platform_errors_to_output() {
 // A closed pipe fails the write, as every write error does.
 void platform_catch_output_errors() {}
 
-bool platform_shell_can_read(const char *) {
-    return true;
+// Whether the text comes back whole from the shell's page: one round trip
+// answers for every page, where UTF-8, UTF-7, the ISO-2022 pages and others
+// refuse WC_NO_BEST_FIT_CHARS or the used-default flag. A best-fit stand-in
+// ("O" for "\u00D8" in page 437) comes back as another character.
+bool platform_shell_can_read(const char *text) {
+    UINT page = shell_code_page();
+    wchar_t *wide = wide_text(text);
+    char *bytes = wide ? paged_text(wide, page) : nullptr;
+    wchar_t *back = bytes ? wide_text(bytes, page) : nullptr;
+    bool same = back && wcscmp(wide, back) == 0;
+    free(back);
+    free(bytes);
+    free(wide);
+    return same;
 }
 
 void platform_exit(int16_t status) {
