@@ -7,13 +7,15 @@
 //   shell_text.exe calls   each output call of the C library writes a line
 //                          with a U with diaeresis, on standard output and
 //                          standard error
-//   shell_text.exe edges   in a console: the writer's edges, a line per case,
+//   shell_text.exe edges   in a console: the writer's edges (an empty text,
+//                          the line end, a refused write), a line per case,
 //                          "EDGES-DONE n failed"; status 1 if any failed
 #include <io.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <wchar.h>
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -70,10 +72,29 @@ void report(bool ok, const char *name) {
     printf("%s %s\n", ok ? "ok  " : "FAIL", name);
 }
 
+// With the console's processing off its screen keeps a line end's
+// characters as they were written.
+bool console_line_end_is_cr_lf() {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode;
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!GetConsoleMode(output, &mode) || !GetConsoleScreenBufferInfo(output, &screen))
+        return false;
+    SetConsoleMode(output, mode & ~DWORD(ENABLE_PROCESSED_OUTPUT));
+    fputs("a\nb", stdout);
+    SetConsoleMode(output, mode);
+    fputs("\n", stdout);
+    wchar_t shown[4] = {};
+    DWORD count = 0;
+    ReadConsoleOutputCharacterW(output, shown, 4, screen.dwCursorPosition, &count);
+    return count == 4 && wmemcmp(shown, L"a\r\nb", 4) == 0;
+}
+
 // The console's input takes no text: a stream over it is a console that
 // refuses the write.
 void check_edges() {
     report(fputs("", stdout) >= 0 && !ferror(stdout), "an empty text is written");
+    report(console_line_end_is_cr_lf(), "a line end is CR LF in a console too");
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode;
     FILE *refusing =
