@@ -188,7 +188,7 @@ def non_ascii_names():
              name + ".bat": b"set %s=%s\r\n" % (page(name), value),
              "OUT.TXT": BANNER + b"Error opening file: %s\r\n" % page(missing),
              "ERR.TXT": b"Cannot write batch file %s.bat: Permission denied\r\n" % page("\u00d6")}
-    return Case("non-ASCII names in the console's page", b,
+    return Case("non-ASCII names in the OEM page, with no console", b,
                 ["literal 0", "literal [%s]" % value.decode(), "argument 0", "argument defined",
                  "message 15", "batch file message 16"],
                 files=files, args=[name, missing])
