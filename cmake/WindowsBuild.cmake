@@ -21,11 +21,16 @@ set(KORVEL_WIN_CXX_FLAGS
     -std=c++20 -Os -fno-exceptions -fno-rtti -fno-threadsafe-statics
     -D__USE_MINGW_ANSI_STDIO=0 -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0601 -municode
     -ffunction-sections -fdata-sections -Wall -Wextra -I ${KORVEL_WIN_SRC})
-# fopen is wrapped by the platform (UTF-16 names, devices refused); the image
-# carries no link time stamp, so the same sources make the same bytes.
+# The C library calls that the platform wraps: fopen (UTF-16 names, devices
+# refused) and every output call the program makes or the compiler makes of
+# one (each stream in its reader's encoding); check_objects.cmake refuses an
+# object that calls another. The image carries no link time stamp, so the
+# same sources make the same bytes.
+set(KORVEL_WIN_WRAPPED fopen printf vprintf fprintf vfprintf puts fputs putchar putc fputc fwrite)
+list(JOIN KORVEL_WIN_WRAPPED ",--wrap=" win_wraps)
 set(KORVEL_WIN_LINK_FLAGS
     -municode -static -static-libgcc -static-libstdc++ -s
-    -Wl,--gc-sections,--wrap=fopen,--no-insert-timestamp,--build-id=none)
+    -Wl,--gc-sections,--wrap=${win_wraps},--no-insert-timestamp,--build-id=none)
 
 # The modules' sources (korvel_module and the front's main), without the
 # DOS platform and its runtime, and the Windows platform.
@@ -59,7 +64,7 @@ set(win_exe ${CMAKE_BINARY_DIR}/KORVEL.EXE)
 add_custom_command(
   OUTPUT ${win_exe}
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KORVEL_WIN_OBJDUMP} "-DOBJECTS=${win_objects}"
-          -P ${KORVEL_WIN_PLATFORM}/check_objects.cmake
+          "-DWRAPPED=${KORVEL_WIN_WRAPPED}" -P ${KORVEL_WIN_PLATFORM}/check_objects.cmake
   COMMAND ${KORVEL_MINGW_CXX} ${KORVEL_WIN_LINK_FLAGS} -o ${win_exe} ${win_objects}
   COMMAND ${CMAKE_COMMAND} -DEXE=${win_exe} -P ${KORVEL_WIN_PLATFORM}/report_size.cmake
   DEPENDS ${win_objects} ${KORVEL_WIN_PLATFORM}/check_objects.cmake

@@ -23,6 +23,14 @@ from wine_runs import start_server, stop_server, wine_env  # noqa: E402
 
 TZ = os.environ.get("TZ", "UTC")
 TODAY = datetime.date(1991, 6, 5)  # a Wednesday
+# The page of the batch files and of what KORVEL.EXE writes here: with no
+# console (the streams are pipes) KORVEL.EXE takes the OEM page, which Wine
+# makes 437 under wine_env's LC_ALL=C.UTF-8, and Wine's cmd.exe reads a batch
+# file in it. (Wine's cmd.exe writes its own output in the ANSI page, 1252,
+# and widens what a for /f captures byte by byte, so the batch files echo
+# ASCII alone.)
+SHELL_PAGE = "cp437"
+BANNER = b"KORVEL  1.4 (c) KORVEL developers\r\n"
 NO_DOS_MEMORY = (b"ENVtype 1 and 2 need MS-DOS memory, which cmd.exe has not; "
                  b"use ENVtype 3 on Windows\r\n")
 # What the batch files' IF ERRORLEVEL ladders tell apart: every status a run
@@ -61,7 +69,7 @@ class Batch:
         self.add("CALL %s.BAT" % name)
 
     def text(self):
-        return "".join(line + "\r\n" for line in self.lines).encode()
+        return "".join(line + "\r\n" for line in self.lines).encode(SHELL_PAGE)
 
 
 class Case:
@@ -141,7 +149,7 @@ def devices():
     b.lines.insert(1, "mkdir sub")
     b.run("message", "KORVEL X FILE PRN ENV 3 >OUT.TXT")
     expected.append("message 17")
-    files = {"OUT.TXT": b"KORVEL  1.4 (c) KORVEL developers\r\nError reading date of file: PRN\r\n",
+    files = {"OUT.TXT": BANNER + b"Error reading date of file: PRN\r\n",
              "COM0.bat": b"set COM0=0605\r\n", "LPT10.bat": b"set LPT10=0605\r\n"}
     return Case("device names", b, expected, files=files)
 
@@ -155,6 +163,35 @@ def non_ascii():
     name = "日本語-Größe€.txt"
     return Case("a FILEname with non-ASCII characters", b, ["file 0", "missing 15", "NEWER"],
                 args=[name, "ß-missing.txt"], setup={name: "1991-06-06 08:00"})
+
+
+def non_ascii_names():
+    b = Batch()
+    # The name in the batch file's own text, which cmd.exe reads in the page.
+    b.store("literal", "\u00dc", "")
+    b.add("echo literal [%\u00dc%]")
+    # The name as an argument, which reaches cmd.exe in UTF-16.
+    b.run("argument", "KORVEL %1 ENV 3 >NUL")
+    b.add("CALL %1.BAT", "IF DEFINED %1 echo argument defined")
+    # Messages that carry a name, redirected.
+    b.run("message", "KORVEL X FILE %2 ENV 3 >OUT.TXT")
+    b.add("mkdir \u00d6.bat")
+    b.run("batch file message", "KORVEL \u00d6 ENV 3 >NUL 2>ERR.TXT")
+    name, missing = "M\u00c4RZ", "Gr\u00f6\u00dfe-\u65e5\u672c.txt"  # MÄRZ, Größe-日本.txt
+
+    def page(text):
+        # A character the page lacks: Windows' stand-in is "?", as Python's.
+        return text.encode(SHELL_PAGE, "replace")
+
+    value = TODAY.strftime("%m%d").encode()
+    files = {"\u00dc.bat": b"set %s=%s\r\n" % (page("\u00dc"), value),
+             name + ".bat": b"set %s=%s\r\n" % (page(name), value),
+             "OUT.TXT": BANNER + b"Error opening file: %s\r\n" % page(missing),
+             "ERR.TXT": b"Cannot write batch file %s.bat: Permission denied\r\n" % page("\u00d6")}
+    return Case("non-ASCII names in the OEM page, with no console", b,
+                ["literal 0", "literal [%s]" % value.decode(), "argument 0", "argument defined",
+                 "message 15", "batch file message 16"],
+                files=files, args=[name, missing])
 
 
 def refused():
@@ -222,7 +259,8 @@ def main():
     noon = datetime.datetime.combine(TODAY, datetime.time(12))
     env = faked_clock_env(noon, wine_env(prefix, {"PATH": os.environ["PATH"], "TZ": TZ}),
                           fake_stat=False)
-    cases = [value_forms(), file_ages(), ladder(), devices(), non_ascii(), refused(), dialogue()]
+    cases = [value_forms(), file_ages(), ladder(), devices(), non_ascii(), non_ascii_names(),
+             refused(), dialogue()]
     failed = 0
     stop_server(prefix)
     start_server(env)

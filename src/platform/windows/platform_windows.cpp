@@ -1,11 +1,13 @@
-// The platform seam over Windows: the command line as UTF-16, the local
-// clock, file times, device names and the console. The only code of the
-// program that calls Windows.
+// The platform seam over Windows: the command line as UTF-16, the streams in
+// their readers' encodings, the local clock, file times, device names and the
+// console. The only code of the program that calls Windows.
 #include <errno.h>
 #include <io.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 #include <windows.h>
 
 #include "platform/dos_date.h"
@@ -16,6 +18,9 @@
 // The program's own main (src/front/main.cpp), which the entry below calls
 // with the arguments in UTF-8.
 int main(int argc, char **argv);
+
+// The C library's fwrite, which --wrap=fwrite leaves under this name.
+extern "C" size_t __real_fwrite(const void *data, size_t size, size_t count, FILE *stream);
 
 namespace {
 
@@ -30,29 +35,101 @@ void restore_console() {
     input_mode_changed = false;
 }
 
-// The name in UTF-16 from its UTF-8 bytes, in the heap, or null; the caller
-// frees it.
-wchar_t *wide_text(const char *text) {
-    int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (length <= 0) return nullptr;
-    wchar_t *wide = static_cast<wchar_t *>(malloc(size_t(length) * sizeof(wchar_t)));
-    if (wide && MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, length) != length) {
+// The UTF-16 form of length bytes of text in the code page (-1: up to and
+// with its NUL), in the heap, or null; the caller frees it. *units, where
+// asked for, is how many it holds.
+wchar_t *wide_text(const char *text, UINT page = CP_UTF8, int length = -1, int *units = nullptr) {
+    int size = MultiByteToWideChar(page, 0, text, length, nullptr, 0);
+    if (size <= 0) return nullptr;
+    wchar_t *wide = static_cast<wchar_t *>(malloc(size_t(size) * sizeof(wchar_t)));
+    if (wide && MultiByteToWideChar(page, 0, text, length, wide, size) != size) {
         free(wide);
         wide = nullptr;
     }
+    if (wide && units) *units = size;
     return wide;
 }
 
-char *utf8_text(const wchar_t *wide) {
-    int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return nullptr;
-    char *text = static_cast<char *>(malloc(size_t(length)));
-    if (text &&
-        WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, length, nullptr, nullptr) != length) {
+// The bytes of length units of wide in the code page (-1: up to and with
+// its NUL), as wide_text gives them. A character that the page lacks becomes
+// the page's own stand-in; flags other than none are refused by some pages.
+char *paged_text(const wchar_t *wide, UINT page = CP_UTF8, int length = -1, int *bytes = nullptr) {
+    int size = WideCharToMultiByte(page, 0, wide, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return nullptr;
+    char *text = static_cast<char *>(malloc(size_t(size)));
+    if (text && WideCharToMultiByte(page, 0, wide, length, text, size, nullptr, nullptr) != size) {
         free(text);
         text = nullptr;
     }
+    if (text && bytes) *bytes = size;
     return text;
+}
+
+// The page that cmd.exe reads a batch file and a captured line in: the
+// console's, which chcp sets; the system's OEM page where there is no
+// console.
+UINT shell_code_page() {
+    UINT page = GetConsoleOutputCP();
+    return page ? page : GetOEMCP();
+}
+
+// A CR before each LF, as the C library's text streams write: a bare LF
+// returns the cursor only in the console's default mode.
+bool write_console(HANDLE console, const wchar_t *text, int units) {
+    DWORD written;
+    for (;;) {
+        int line = 0;
+        while (line < units && text[line] != L'\n')
+            ++line;
+        if (line > 0 && !(WriteConsoleW(console, text, DWORD(line), &written, nullptr) &&
+                          written == DWORD(line)))
+            return false;
+        if (line == units) return true;
+        if (!(WriteConsoleW(console, L"\r\n", 2, &written, nullptr) && written == 2)) return false;
+        text += line + 1;
+        units -= line + 1;
+    }
+}
+
+// The one writer beneath the C library's output calls: length bytes of UTF-8
+// to the stream in its reader's encoding. A console takes UTF-16 and shows
+// every character; a file, a pipe and NAME.bat take the shell's code page
+// through the stream, which makes each LF a CR LF. The front writes a byte
+// alone only where it is ASCII, so no character is cut in two. A failure
+// marks the stream as the C library's own writes do, for ferror and fclose.
+bool put_text(FILE *stream, const char *text, size_t length) {
+    if (length == 0) return true; // no conversion takes an empty text
+    int units = 0;
+    wchar_t *wide = wide_text(text, CP_UTF8, int(length), &units);
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode;
+    bool written = false;
+    if (wide && GetConsoleMode(handle, &mode)) {
+        written = write_console(handle, wide, units);
+    } else if (wide) {
+        int size = 0;
+        char *bytes = paged_text(wide, shell_code_page(), units, &size);
+        written = bytes && __real_fwrite(bytes, 1, size_t(size), stream) == size_t(size);
+        free(bytes);
+    }
+    free(wide);
+    if (!written) stream->_flag |= _IOERR;
+    return written;
+}
+
+// The one formatting path: the C library's own formatter, so every format
+// means what it meant, into the heap, and the text goes to put_text whole.
+int put_formatted(FILE *stream, const char *format, va_list arguments) {
+    va_list counting;
+    va_copy(counting, arguments);
+    int length = _vscprintf(format, counting);
+    va_end(counting);
+    if (length < 0) return -1;
+    char *text = static_cast<char *>(malloc(size_t(length) + 1));
+    bool written = text && _vsnprintf(text, size_t(length) + 1, format, arguments) == length &&
+                   put_text(stream, text, size_t(length));
+    free(text);
+    return written ? length : -1;
 }
 
 bool same_letters(const char *text, const char *upper, size_t length) {
@@ -137,10 +214,13 @@ int16_t read_console_key(HANDLE input, DWORD mode) {
 // UTF-16, the program takes bytes; UTF-8 holds every name that cmd.exe can
 // pass, and every file is opened by its UTF-16 name again.
 extern "C" int wmain(int argc, wchar_t **wide_argv) {
+    // The writer's fwrite would give standard error a buffer, and a message
+    // would follow what standard output writes after it.
+    setvbuf(stderr, nullptr, _IONBF, 0);
     char **argv = static_cast<char **>(calloc(size_t(argc) + 1, sizeof(char *)));
     if (!argv) return STATUS_NO_MEMORY_TO_RUN;
     for (int i = 0; i < argc; ++i) {
-        argv[i] = utf8_text(wide_argv[i]);
+        argv[i] = paged_text(wide_argv[i]);
         if (!argv[i]) return STATUS_NO_MEMORY_TO_RUN;
     }
     return main(argc, argv);
@@ -161,6 +241,63 @@ extern "C" FILE *__wrap_fopen(const char *path, const char *mode) {
     free(wide_mode);
     return file;
 }
+
+// The C library's output calls of the program (linked with --wrap; the
+// build refuses an object that calls one not wrapped): printf and its
+// kindred, and the calls the compiler makes of them, format once and write
+// through put_text.
+extern "C" {
+
+int __wrap_vfprintf(FILE *stream, const char *format, va_list arguments) {
+    return put_formatted(stream, format, arguments);
+}
+
+int __wrap_vprintf(const char *format, va_list arguments) {
+    return put_formatted(stdout, format, arguments);
+}
+
+int __wrap_fprintf(FILE *stream, const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int length = put_formatted(stream, format, arguments);
+    va_end(arguments);
+    return length;
+}
+
+int __wrap_printf(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int length = put_formatted(stdout, format, arguments);
+    va_end(arguments);
+    return length;
+}
+
+int __wrap_fputs(const char *text, FILE *stream) {
+    return put_text(stream, text, strlen(text)) ? 0 : EOF;
+}
+
+int __wrap_puts(const char *text) {
+    return put_text(stdout, text, strlen(text)) && put_text(stdout, "\n", 1) ? 0 : EOF;
+}
+
+int __wrap_fputc(int c, FILE *stream) {
+    char byte = char(c);
+    return put_text(stream, &byte, 1) ? static_cast<unsigned char>(byte) : EOF;
+}
+
+int __wrap_putc(int c, FILE *stream) {
+    return __wrap_fputc(c, stream);
+}
+
+int __wrap_putchar(int c) {
+    return __wrap_fputc(c, stdout);
+}
+
+size_t __wrap_fwrite(const void *data, size_t size, size_t count, FILE *stream) {
+    return put_text(stream, static_cast<const char *>(data), size * count) ? count : 0;
+}
+
+} // extern "C"
 
 const char PLATFORM_LINE_END[] = "\n";
 
@@ -251,8 +388,20 @@ void platform_errors_to_output() {
 // A closed pipe fails the write, as every write error does.
 void platform_catch_output_errors() {}
 
-bool platform_shell_can_read(const char *) {
-    return true;
+// Whether the text comes back whole from the shell's page: one round trip
+// answers for every page, where UTF-8, UTF-7, the ISO-2022 pages and others
+// refuse WC_NO_BEST_FIT_CHARS or the used-default flag. A best-fit stand-in
+// ("O" for "\u00D8" in page 437) comes back as another character.
+bool platform_shell_can_read(const char *text) {
+    UINT page = shell_code_page();
+    wchar_t *wide = wide_text(text);
+    char *bytes = wide ? paged_text(wide, page) : nullptr;
+    wchar_t *back = bytes ? wide_text(bytes, page) : nullptr;
+    bool same = back && wcscmp(wide, back) == 0;
+    free(back);
+    free(bytes);
+    free(wide);
+    return same;
 }
 
 void platform_exit(int16_t status) {
