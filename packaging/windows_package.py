@@ -3,7 +3,7 @@
 the PATH (or beside the batch files that use them):
 
     KORVEL.EXE      the program
-    KORVEL.TXT      the manual, with CR LF line ends
+    KORVEL.TXT      the manual for Windows (doc/WINDOWS.TXT), with CR LF line ends
     LICENSE.TXT     the licence, with CR LF line ends
 
 windows_package.py --korvel KORVEL.EXE --source DIR --date 2026-12-23 OUT.zip
@@ -31,7 +31,7 @@ def main():
 
     entries = [
         ("KORVEL.EXE", read(args.korvel)),
-        ("KORVEL.TXT", dos_text(read(os.path.join(args.source, "doc", "KORVEL.TXT")))),
+        ("KORVEL.TXT", dos_text(read(os.path.join(args.source, "doc", "WINDOWS.TXT")))),
         ("LICENSE.TXT", dos_text(read(os.path.join(args.source, "LICENSE")))),
     ]
     write_zip(args.output, entries, release_stamp(args.date), executables=["KORVEL.EXE"])

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The manuals: doc/KORVEL.TXT is a DOS text file that TYPE and MORE show as
+"""The manuals: doc/KORVEL.TXT (and doc/WINDOWS.TXT, the Windows package's
+KORVEL.TXT) is a DOS text file that TYPE and MORE show as
 written, and both it and the man page doc/korvel.1 list exactly the exit
 statuses the program can end with and every option of its command line;
 mandoc's lint finds nothing to say about the man page, not even on style.
@@ -117,6 +118,33 @@ def lint_problems(page):
     return []
 
 
+# What no run of KORVEL.EXE can end with: the DOS memory writers' statuses,
+# as ENVtype 1 and 2 end with 3 before them, and KORVEL.COM's 386 check.
+NOT_ON_WINDOWS = {1, 4, 6, 7, 8, 9, 10, 19}
+
+
+def windows_problems(source, expected, shown):
+    """doc/WINDOWS.TXT, the Windows package's KORVEL.TXT: the same form, the
+    statuses KORVEL.EXE can end with, every option."""
+    with open(os.path.join(source, "doc", "WINDOWS.TXT"), "rb") as f:
+        data = f.read()
+    problems = ["WINDOWS.TXT: " + p for p in form_problems(data)]
+    text = data.decode("ascii", "replace")
+    table = manual_statuses(section(text, "EXIT STATUS"))
+    want = [v for v in expected if v not in NOT_ON_WINDOWS]
+    if table != want:
+        problems.append("WINDOWS.TXT's ERRORLEVEL table lists %s; KORVEL.EXE ends with %s"
+                        % (table, want))
+    options = section(text, "THE COMMAND LINE")
+    for short in shown:
+        if not any(re.match(r"  %s[a-z]*( |$)" % short, l) for l in options):
+            problems.append("WINDOWS.TXT describes no option %s" % short)
+    for needed in ("%DATE%", "wmic", 'for /f "delims=" %%a in (', "ENV 3", "CALL "):
+        if needed not in text:
+            problems.append("WINDOWS.TXT does not mention %r" % needed)
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--source", required=True)
@@ -166,6 +194,7 @@ def main():
                    "SHELL=\\FREEDOS\\BIN\\COMMAND.COM \\FREEDOS\\BIN /E:", " /P=\\FDAUTO.BAT"):
         if needed not in text:
             problems.append("KORVEL.TXT does not mention %r" % needed)
+    problems += windows_problems(args.source, expected, shown)
     for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES",
                     "SEE ALSO"):
         if not re.search(r"^\.SH %s$" % heading, man, re.M):

@@ -50,7 +50,9 @@ def layout_problems(archive, source, date, objdump, folder):
     other = sorted({i.filename for i in archive.infolist() if i.date_time[:3] != day})
     if other:
         problems.append("entries not dated %s: %s" % (date, other))
-    for name, want in [("KORVEL.TXT", crlf(read(os.path.join(source, "doc", "KORVEL.TXT")))),
+    # The manual written for Windows, not the DOS one (whose first section is
+    # about KORVEL.ZIP and BIN\KORVEL.COM).
+    for name, want in [("KORVEL.TXT", crlf(read(os.path.join(source, "doc", "WINDOWS.TXT")))),
                        ("LICENSE.TXT", crlf(read(os.path.join(source, "LICENSE"))))]:
         if name in names and archive.read(name) != want:
             problems.append("%s is not its source with CR LF line ends" % name)

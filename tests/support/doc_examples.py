@@ -1,8 +1,8 @@
-"""The examples that README.md, doc/KORVEL.TXT and doc/korvel.1 show, one row
-each, with what the run does on the documents' day; and the readers that take
-the examples out of the documents, so that a test can hold every example to a
-row (tests/cli/examples_test.py) and run the rows on the host and in DOSBox
-(tests/dos/suite_examples.py).
+"""The examples that README.md, doc/KORVEL.TXT, doc/WINDOWS.TXT and doc/korvel.1
+show, one row each, with what the run does on the documents' day; and the
+readers that take the examples out of the documents, so that a test can hold
+every example to a row (tests/cli/examples_test.py) and run the rows on the
+host and in DOSBox (tests/dos/suite_examples.py).
 
 The batch files of KORVEL.TXT section 3 (BATCH_RUNS) and the shell scripts
 of the man page (SCRIPTS) run whole.
@@ -30,7 +30,7 @@ NOON = datetime.datetime.combine(TODAY, datetime.time(12))
 YESTERDAY_MORNING = datetime.datetime(2026, 12, 21, 9, 30)
 TWO_DAYS_AGO = datetime.datetime(2026, 12, 20, 18, 0)
 
-DOCUMENTS = ("README.md", "doc/KORVEL.TXT", "doc/korvel.1")
+DOCUMENTS = ("README.md", "doc/KORVEL.TXT", "doc/WINDOWS.TXT", "doc/korvel.1")
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 
@@ -142,6 +142,12 @@ ROWS = (
             out=b"TODAY=2026-12-22\n", banner=False),
     Example("korvel today FMT YYYY-MM-DD PRINT", "TODAY", {"TODAY": "2026-12-22"},
             out=b"TODAY=2026-12-22\n", banner=False),
+    # the Windows manual's (run in DOSBox as well: the same program)
+    Example("KORVEL STAMP FMT YYYYMMDD ENV 3", "STAMP", {"STAMP": "20261222"}),
+    Example("KORVEL WEEK FMT GGGG-WW PRINT", "WEEK", {"WEEK": "2026-52"}, out=b"WEEK=2026-52\n",
+            banner=False),
+    Example("KORVEL D FMT YYYYMMDD DIF -1 PRINT", "D", {"D": "20261221"}, out=b"D=20261221\n",
+            banner=False),
     # Quiet: no banner
     Example("KORVEL TODAY Q", "TODAY", {"TODAY": "1222"}, banner=False),
     Example("KORVEL TODAY Y Q", "TODAY", {"TODAY": "261222"}, banner=False),
@@ -339,7 +345,7 @@ SCRIPTS = {
 
 
 READERS = {"README.md": readme_examples, "doc/KORVEL.TXT": manual_examples,
-           "doc/korvel.1": man_examples}
+           "doc/WINDOWS.TXT": manual_examples, "doc/korvel.1": man_examples}
 
 
 def document_examples(source):
