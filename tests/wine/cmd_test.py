@@ -222,6 +222,29 @@ def dialogue():
                 inputs=inputs, files={"D3.bat": b"", "D4.bat": b""})
 
 
+def capture():
+    """The documents' for /f line sets what ENV 3 and CALL set; PRINT's own
+    bytes, CR LF; a failed run prints nothing for for /f to take."""
+    b = Batch()
+    b.add("for /f \"delims=\" %%a in ('KORVEL TODAY FMT YYYY-MM-DD PRINT') do set \"%%a\"",
+          "set PRINTED=%TODAY%", "set TODAY=")
+    b.store("stored", "TODAY", "FMT YYYY-MM-DD")
+    b.add("echo [%PRINTED%] [%TODAY%]")
+    b.run("printed", "KORVEL W FMT GGGG-WW SVAR 7 PRINT >P.TXT")
+    b.add("set E=",
+          "for /f \"delims=\" %%a in ('KORVEL E PRINT DIF x 2^>NUL') do set \"%%a\"",
+          "IF NOT DEFINED E echo nothing to take")
+    b.run("quiet", "KORVEL Q1 Q ENV 3 >Q.TXT")
+    week = TODAY.isocalendar()
+    later = (TODAY + datetime.timedelta(days=7)).isocalendar()
+    iso = TODAY.isoformat()
+    return Case("for /f takes PRINT's line; ENV 3 and CALL store the same", b,
+                ["stored 0", "[%s] [%s]" % (iso, iso), "printed 0", "nothing to take", "quiet 0"],
+                files={"P.TXT": b"W=%04d-%02d\r\nW2=%04d-%02d\r\n" % (week[0], week[1], later[0],
+                                                                    later[1]),
+                       "Q.TXT": b""})
+
+
 def run_case(korvel, env, case):
     with tempfile.TemporaryDirectory(prefix="korvel-cmd-") as folder:
         shutil.copy(korvel, os.path.join(folder, "KORVEL.EXE"))
@@ -260,7 +283,7 @@ def main():
     env = faked_clock_env(noon, wine_env(prefix, {"PATH": os.environ["PATH"], "TZ": TZ}),
                           fake_stat=False)
     cases = [value_forms(), file_ages(), ladder(), devices(), non_ascii(), non_ascii_names(),
-             refused(), dialogue()]
+             refused(), dialogue(), capture()]
     failed = 0
     stop_server(prefix)
     start_server(env)
