@@ -226,6 +226,22 @@ def ctrl_c_while_the_date_is_typed(term, folder):
     terminal_is_sane(term, folder, "stty6.txt")
 
 
+def confirmed_and_captured(term, folder):
+    """PRINT in a shell's capture: the questions reach the terminal on standard
+    error, the keys come from it, and the capture holds the line alone."""
+    # KORVEL.EXE's lines end in CR LF, which the capture keeps but for the LF.
+    term.line("clear; set -o pipefail; X=$(%s %s today C DIF 5 PRINT | tr -d '\\r'); "
+              "echo STATUS7=$? \"[$X]\"" % (FAKED_CLOCK, PROGRAM.command))
+    term.wait_for(DIALOGUE_SHOWN)
+    term.keys("y")
+    term.wait_for("Please confirm by pressing Y again.")
+    term.keys("y")
+    lines = term.wait_for("STATUS7=[0-9]+ .*", whole_line=True)
+    check("STATUS7=0 [TODAY=0610]" in lines, "the capture is not the line alone", lines)
+    check(not os.path.exists(os.path.join(folder, "today.bat")), "PRINT made today.bat")
+    terminal_is_sane(term, folder, "stty7.txt")
+
+
 def killed_while_waiting(term, folder):
     run_korvel(term, "STATUS5")
     pid = term.korvel_pid()
@@ -247,7 +263,7 @@ def main():
     PROGRAM = Program(korvel, options.wine)
     failed = 0
     scenarios = [accepted_after_typed_date, cursor_key_stops, function_key_stops, ctrl_c_is_a_key,
-                 ctrl_c_while_the_date_is_typed]
+                 ctrl_c_while_the_date_is_typed, confirmed_and_captured]
     if PROGRAM.wine_prefix:
         print("not on Windows: killed_while_waiting (a Linux signal ends no Windows program "
               "as it ends korvel)")
