@@ -12,6 +12,7 @@
 #include "platform/exit_status.h"
 #include "platform/letter_case.h"
 #include "platform/platform.h"
+#include "platform/windows/stop_rule.h"
 
 // The program's own main (src/front/main.cpp), which the entry below calls
 // with the arguments in UTF-8.
@@ -84,21 +85,42 @@ bool is_modifier_key(WORD key) {
            key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
 }
 
-// Ctrl-C or Ctrl-Break while a key or a line is read. The handler runs on a
-// thread of its own: it notes the stop, and while a line is typed gives the
+// Ctrl-C or Ctrl-Break while a key or a line is read, by stop_rule.h. The
+// handler runs on a thread of its own. While a line is typed it gives the
 // read a moment to return (the console's does under Windows, Wine's does
 // not), so that platform_end_line_input ends the run through the normal
-// exit. Else it ends the run itself, with standard output flushed and the
+// exit; else it ends the run itself, with standard output flushed and the
 // console's mode put back: no batch line is written before the dialogue
 // ends, so nothing else is waiting.
 constexpr DWORD STOP_GRACE_MS = 500;
-volatile LONG stop_typed = 0;
+volatile LONG dialogue_phase = PHASE_IDLE;
 HANDLE line_ended = nullptr; // set once the read of a line has returned
+static_assert(sizeof(LONG) == sizeof(DialoguePhase));
+static_assert(EVENT_CTRL_C == CTRL_C_EVENT && EVENT_CTRL_BREAK == CTRL_BREAK_EVENT &&
+              EVENT_CONSOLE_CLOSED == CTRL_CLOSE_EVENT && EVENT_LOGOFF == CTRL_LOGOFF_EVENT &&
+              EVENT_SHUTDOWN == CTRL_SHUTDOWN_EVENT);
+
+// The step from the phase that the swap finds, so that a step the other
+// thread takes meanwhile is not lost.
+StopAction take_step(DialogueEvent event) {
+    for (;;) {
+        LONG phase = dialogue_phase;
+        StopStep step = stop_step(DialoguePhase(phase), event);
+        if (InterlockedCompareExchange(&dialogue_phase, step.phase, phase) == phase)
+            return step.action;
+    }
+}
 
 BOOL WINAPI note_stop(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    InterlockedExchange(&stop_typed, 1);
-    if (line_ended && WaitForSingleObject(line_ended, STOP_GRACE_MS) == WAIT_OBJECT_0) return TRUE;
+    switch (take_step(DialogueEvent(event))) {
+    case STOP_NONE:
+        return FALSE;
+    case STOP_AT_LINE_END:
+        if (WaitForSingleObject(line_ended, STOP_GRACE_MS) == WAIT_OBJECT_0) return TRUE;
+        break;
+    case STOP_NOW:
+        break;
+    }
     restore_console();
     fflush(stdout);
     ExitProcess(STATUS_STOPPED);
@@ -107,10 +129,12 @@ BOOL WINAPI note_stop(DWORD event) {
 // Like DOS function 07h from the console: no echo, no line editing, Ctrl-C
 // the byte 3 rather than a signal.
 int16_t read_console_key(HANDLE input, DWORD mode) {
+    // Ctrl-Break still signals in this mode; the handler comes first, so that
+    // no stop finds the mode changed and Windows' own handler in place.
+    take_step(EVENT_KEY_BEGINS);
+    SetConsoleCtrlHandler(note_stop, TRUE);
     saved_input_mode = mode;
     input_mode_changed = SetConsoleMode(input, 0) != 0;
-    // Ctrl-Break still signals in this mode.
-    SetConsoleCtrlHandler(note_stop, TRUE);
     int16_t key = KEY_END_OF_INPUT;
     for (;;) {
         INPUT_RECORD record;
@@ -126,8 +150,9 @@ int16_t read_console_key(HANDLE input, DWORD mode) {
         key = KEY_EXTENDED; // a function or cursor key: one event, wholly read
         break;
     }
-    SetConsoleCtrlHandler(note_stop, FALSE);
     restore_console();
+    SetConsoleCtrlHandler(note_stop, FALSE);
+    take_step(EVENT_KEY_ENDS);
     return key;
 }
 
@@ -205,16 +230,17 @@ int16_t platform_read_key() {
 }
 
 void platform_begin_line_input() {
-    InterlockedExchange(&stop_typed, 0);
     if (!line_ended) line_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (line_ended) ResetEvent(line_ended);
+    take_step(EVENT_LINE_BEGINS);
     SetConsoleCtrlHandler(note_stop, TRUE);
 }
 
 void platform_end_line_input() {
+    StopAction action = take_step(EVENT_LINE_ENDS);
     if (line_ended) SetEvent(line_ended);
     SetConsoleCtrlHandler(note_stop, FALSE);
-    if (stop_typed) platform_exit(STATUS_STOPPED);
+    if (action == STOP_NOW) platform_exit(STATUS_STOPPED);
 }
 
 void platform_clear_screen() {
