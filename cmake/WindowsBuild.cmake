@@ -26,11 +26,12 @@ set(KORVEL_WIN_CXX_FLAGS
     -std=c++20 -Os -fno-exceptions -fno-rtti -fno-threadsafe-statics
     -D__USE_MINGW_ANSI_STDIO=0 -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0601 -municode
     -ffunction-sections -fdata-sections -Wall -Wextra -I ${KORVEL_WIN_SRC})
-# fopen is wrapped by the platform (UTF-16 names, devices refused); the image
-# carries no link time stamp, so the same sources make the same bytes.
+# fopen and strerror are wrapped by the platform (UTF-16 names, devices
+# refused with a reason of their own); the image carries no link time stamp,
+# so the same sources make the same bytes.
 set(KORVEL_WIN_LINK_FLAGS
     -municode -static -static-libgcc -static-libstdc++ -s
-    -Wl,--gc-sections,--wrap=fopen,--no-insert-timestamp,--build-id=none)
+    -Wl,--gc-sections,--wrap=fopen,--wrap=strerror,--no-insert-timestamp,--build-id=none)
 
 # The modules' sources (korvel_module and the front's main), without the
 # DOS platform and its runtime, and the Windows platform.

@@ -126,24 +126,36 @@ def ladder():
 def devices():
     b = Batch()
     expected = []
-    # A device as NAME.bat, with or without an extension, in any case.
-    for name in ["CON", "NUL", "PRN", "AUX", "COM1", "COM9", "LPT1", "LPT9", "nul", "Aux",
-                 "NUL.X", "com3.txt"]:
-        b.run("name " + name, "KORVEL %s ENV 3 >NUL 2>NUL" % name)
+    files = {}
+    # A device as NAME.bat, with or without an extension, in any case: refused
+    # with KORVEL's own reason. Wine has no COM9 or LPT9 behind the names, and
+    # its own open of them fails "No such file or directory".
+    for number, name in enumerate(["CON", "NUL", "PRN", "AUX", "COM1", "COM9", "LPT1", "LPT9",
+                                   "nul", "Aux", "NUL.X", "com3.txt", "lpt9.log"]):
+        b.run("name " + name, "KORVEL %s ENV 3 >NUL 2>NAME%d.ERR" % (name, number))
         expected.append("name %s 16" % name)
-    # Names that only resemble one are files.
-    for name in ["COM0", "LPT10", "NULL", "CONX", "XNUL"]:
+        files["NAME%d.ERR" % number] = (b"Cannot write batch file %s.bat: "
+                                        b"Is a device, not a file\r\n" % name.encode())
+    # Names that only resemble one are files: COM0 and LPT0 are no devices.
+    for name in ["COM0", "LPT0", "LPT10", "NULL", "CONX", "XNUL"]:
         b.run("name " + name, "KORVEL %s ENV 3 >NUL 2>NUL" % name)
         expected.append("name %s 0" % name)
-    for name in ["NUL", "CON", "aux.txt", "COM1", "LPT2.LOG", "sub\\NUL"]:
-        b.run("file " + name, "KORVEL X FILE %s ENV 3 >NUL 2>NUL" % name)
+        files[name + ".bat"] = b"set %s=0605\r\n" % name.encode()
+    # A device as FILEname has no date; blanks before the extension still
+    # name the device. Wine would not open COM9 or LPT9 at all (status 15).
+    for name in ["NUL", "CON", "aux.txt", "COM1", "LPT2.LOG", "sub\\NUL", "COM9", "LPT9",
+                 "com9 .txt", "LPT9  .LOG"]:
+        b.run("file " + name, 'KORVEL X FILE "%s" ENV 3 >NUL 2>NUL' % name)
         expected.append("file %s 17" % name)
+    for name in ["COM0", "lpt0.txt"]:
+        b.run("file " + name, "KORVEL X FILE %s ENV 3 >NUL 2>NUL" % name)
+        expected.append("file %s 0" % name)
     b.lines.insert(1, "mkdir sub")
     b.run("message", "KORVEL X FILE PRN ENV 3 >OUT.TXT")
     expected.append("message 17")
-    files = {"OUT.TXT": b"KORVEL  1.4 (c) KORVEL developers\r\nError reading date of file: PRN\r\n",
-             "COM0.bat": b"set COM0=0605\r\n", "LPT10.bat": b"set LPT10=0605\r\n"}
-    return Case("device names", b, expected, files=files)
+    files["OUT.TXT"] = b"KORVEL  1.4 (c) KORVEL developers\r\nError reading date of file: PRN\r\n"
+    return Case("device names", b, expected, files=files,
+                setup={"COM0": "1991-06-05 08:00", "lpt0.txt": "1991-06-05 08:00"})
 
 
 def non_ascii():

@@ -79,6 +79,13 @@ bool names_device(const char *path) {
            name[3] >= '1' && name[3] <= '9';
 }
 
+// An errno of KORVEL's own for a name that Windows takes for a device: past
+// every number of mingw-w64's errno.h (the last is EWOULDBLOCK, 140), so the
+// C library sets it never, and strerror, wrapped, names it.
+constexpr int ERRNO_DEVICE_NAME = 0x100;
+static_assert(ERRNO_DEVICE_NAME > EWOULDBLOCK);
+const char DEVICE_NAME_REASON[] = "Is a device, not a file";
+
 // The keys that only change another key; the dialogue waits past them.
 bool is_modifier_key(WORD key) {
     return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
@@ -176,7 +183,7 @@ extern "C" int wmain(int argc, wchar_t **wide_argv) {
 // written to a device is not kept (and a port could block the run).
 extern "C" FILE *__wrap_fopen(const char *path, const char *mode) {
     if (names_device(path)) {
-        errno = EACCES;
+        errno = ERRNO_DEVICE_NAME;
         return nullptr;
     }
     wchar_t *wide_path = wide_text(path);
@@ -185,6 +192,14 @@ extern "C" FILE *__wrap_fopen(const char *path, const char *mode) {
     free(wide_path);
     free(wide_mode);
     return file;
+}
+
+// The reasons the front writes (linked with --wrap=strerror): msvcrt's
+// texts, and KORVEL's own for a refused device name.
+extern "C" char *__real_strerror(int number);
+extern "C" char *__wrap_strerror(int number) {
+    if (number == ERRNO_DEVICE_NAME) return const_cast<char *>(DEVICE_NAME_REASON);
+    return __real_strerror(number);
 }
 
 const char PLATFORM_LINE_END[] = "\n";
