@@ -39,8 +39,6 @@ const StopCase CASES[] = {
     {"Y Y after a typed date", "2/29/1992", false, 0, "set STOP=0229\r\n"},
 };
 
-HANDLE input;
-
 // A letter's key is its capital; a digit's is the digit.
 WORD virtual_key(wchar_t character) {
     if (character == '\r') return VK_RETURN;
@@ -49,7 +47,7 @@ WORD virtual_key(wchar_t character) {
 }
 
 // The key's press alone: its release is no key to either read.
-void type_key(wchar_t character) {
+void type_key(HANDLE input, wchar_t character) {
     INPUT_RECORD record = {};
     record.EventType = KEY_EVENT;
     record.Event.KeyEvent.bKeyDown = TRUE;
@@ -62,7 +60,7 @@ void type_key(wchar_t character) {
 
 // Until the console's mode is 0 (KORVEL.EXE reads a key) or not (the key
 // was taken); false when the run ended first or never got there.
-bool wait_for_key_read(HANDLE run, bool reading) {
+bool wait_for_key_read(HANDLE input, HANDLE run, bool reading) {
     for (DWORD waited = 0; waited < RUN_DEADLINE_MS; waited += POLL_MS) {
         DWORD mode = 0;
         GetConsoleMode(input, &mode);
@@ -73,15 +71,15 @@ bool wait_for_key_read(HANDLE run, bool reading) {
 }
 
 // The dialogue up to the question where the case stops or answers.
-bool answer(const StopCase &c, HANDLE run) {
-    if (!wait_for_key_read(run, true)) return false;
+bool answer(const StopCase &c, HANDLE input, HANDLE run) {
+    if (!wait_for_key_read(input, run, true)) return false;
     if (!c.typed_date) return true;
-    type_key('n');
-    if (!wait_for_key_read(run, false)) return false;
+    type_key(input, 'n');
+    if (!wait_for_key_read(input, run, false)) return false;
     for (const char *p = c.typed_date; *p; ++p)
-        type_key(wchar_t(*p));
-    type_key('\r');
-    return wait_for_key_read(run, true);
+        type_key(input, wchar_t(*p));
+    type_key(input, '\r');
+    return wait_for_key_read(input, run, true);
 }
 
 // Its bytes, "(none)" when there is no such file.
@@ -96,7 +94,7 @@ void read_file(const char *name, char *text, size_t size) {
 }
 
 // One line into the report; false when the case failed.
-bool run_case(const StopCase &c, const wchar_t *korvel, char *report, size_t size) {
+bool run_case(const StopCase &c, HANDLE input, const wchar_t *korvel, char *report, size_t size) {
     DeleteFileW(L"STOP.bat");
     FlushConsoleInputBuffer(input);
     DWORD mode_before = 0;
@@ -111,13 +109,13 @@ bool run_case(const StopCase &c, const wchar_t *korvel, char *report, size_t siz
         snprintf(report, size, "FAIL %s: KORVEL.EXE did not start (%lu)\n", c.name, GetLastError());
         return false;
     }
-    bool reached = answer(c, process.hProcess);
+    bool reached = answer(c, input, process.hProcess);
     if (reached) {
         if (c.stop) {
             GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
         } else {
-            type_key('y');
-            type_key('y');
+            type_key(input, 'y');
+            type_key(input, 'y');
         }
     }
     bool ended = WaitForSingleObject(process.hProcess, RUN_DEADLINE_MS) == WAIT_OBJECT_0;
@@ -150,7 +148,7 @@ BOOL WINAPI ignore_stop(DWORD event) {
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
-    input = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     if (argc != 3 || !GetConsoleMode(input, &mode)) {
         printf("FAIL usage: console_stop.exe KORVEL.EXE CASE, with standard input a console\n");
@@ -164,7 +162,7 @@ int wmain(int argc, wchar_t **argv) {
     SetConsoleCtrlHandler(ignore_stop, TRUE);
     // KORVEL.EXE clears the screen: the line follows once it has ended.
     char report[256];
-    bool ok = run_case(CASES[number], argv[1], report, sizeof report);
+    bool ok = run_case(CASES[number], input, argv[1], report, sizeof report);
     fputs(report, stdout);
     return ok ? 0 : 1;
 }
