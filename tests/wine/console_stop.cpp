@@ -1,12 +1,13 @@
 // Ctrl-C sent to the console (GenerateConsoleCtrlEvent) while KORVEL.EXE
 // waits at a question of its dialogue, which this program answers through
-// the console's input as a user's keys: the run ends with status 5, NAME.bat
-// stays empty and the console's mode is its own again. Wine sends no
-// Ctrl-Break (its console server implements Ctrl-C alone); KORVEL.EXE's
-// handler takes both alike, by the rule that tests/wine/stop_rule_test.cpp
-// holds. Run in a console (a terminal under Wine), in an empty folder, one
-// case a console: under Wine the read of a program that ended while it
-// waited stays behind and takes the console's next key.
+// the console's input as a user's keys (or leaves to a pipe that gives
+// none): the run ends with status 5, NAME.bat stays empty and the console's
+// mode is its own again. Wine sends no Ctrl-Break (its console server
+// implements Ctrl-C alone); KORVEL.EXE's handler takes both alike, by the
+// rule that tests/wine/stop_rule_test.cpp holds. Run in a console (a
+// terminal under Wine), in an empty folder, one case a console: under Wine
+// the read of a program that ended while it waited stays behind and takes
+// the console's next key.
 //     console_stop.exe KORVEL.EXE CASE
 // prints the case's line; the status is 0 when it passed, 1 when it failed,
 // NO_SUCH_CASE past the last.
@@ -23,6 +24,7 @@ constexpr int NO_SUCH_CASE = 3;
 
 struct StopCase {
     const char *name;
+    bool piped;             // the keys come from a pipe that stays open, not the console
     const char *typed_date; // typed after N at the first question, or null
     bool stop;              // Ctrl-C at the question that follows; else Y Y
     DWORD status;
@@ -30,13 +32,17 @@ struct StopCase {
 };
 
 const StopCase CASES[] = {
-    {"Ctrl-C at the first question", nullptr, true, 5, ""},
+    {"Ctrl-C at the first question", false, nullptr, true, 5, ""},
     // The fault: the line's end stayed marked, the stop was taken as
     // handled, and Y Y went on to store the date.
-    {"Ctrl-C at the question after a typed date", "2/29/1992", true, 5, ""},
+    {"Ctrl-C at the question after a typed date", false, "2/29/1992", true, 5, ""},
     // Without the stop the same keys store the date: the stop is what ends
     // the runs above.
-    {"Y Y after a typed date", "2/29/1992", false, 0, "set STOP=0229\r\n"},
+    {"Y Y after a typed date", false, "2/29/1992", false, 0, "set STOP=0229\r\n"},
+    // Windows' own handler, which was in place while keys were read from a
+    // pipe, ends the run with 0xC000013A (Wine's with 0), which IF
+    // ERRORLEVEL 1 takes for a success.
+    {"Ctrl-C at a question, keys from a pipe", true, nullptr, true, 5, ""},
 };
 
 // A letter's key is its capital; a digit's is the digit.
@@ -66,6 +72,23 @@ bool wait_for_key_read(HANDLE input, HANDLE run, bool reading) {
         GetConsoleMode(input, &mode);
         if ((mode == 0) == reading) return true;
         if (WaitForSingleObject(run, POLL_MS) == WAIT_OBJECT_0) return false;
+    }
+    return false;
+}
+
+// Until the first question shows in the run's output; false when the
+// output ends first.
+bool question_shown(HANDLE output) {
+    static const char QUESTION[] = "Any other key will cause this program to stop.";
+    char shown[4096];
+    DWORD length = 0;
+    DWORD count = 0;
+    while (length < sizeof shown - 1 &&
+           ReadFile(output, shown + length, sizeof shown - 1 - length, &count, nullptr) &&
+           count > 0) {
+        length += count;
+        shown[length] = '\0';
+        if (strstr(shown, QUESTION)) return true;
     }
     return false;
 }
@@ -103,13 +126,32 @@ bool run_case(const StopCase &c, HANDLE input, const wchar_t *korvel, char *repo
     swprintf(command, sizeof command / sizeof command[0], L"\"%ls\" STOP C ENV 3", korvel);
     STARTUPINFOW start = {};
     start.cb = sizeof start;
+    // The pipes' far ends are KORVEL.EXE's standard streams; the keys' pipe
+    // stays open, and empty, until the run has ended.
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE keys_read = nullptr, keys_write = nullptr, output_read = nullptr, output_write = nullptr;
+    if (c.piped) {
+        CreatePipe(&keys_read, &keys_write, &inherited, 0);
+        CreatePipe(&output_read, &output_write, &inherited, 0);
+        SetHandleInformation(keys_write, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(output_read, HANDLE_FLAG_INHERIT, 0);
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdInput = keys_read;
+        start.hStdOutput = output_write;
+        start.hStdError = output_write;
+    }
     PROCESS_INFORMATION process;
-    if (!CreateProcessW(korvel, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
-                        &process)) {
+    bool started = CreateProcessW(korvel, command, nullptr, nullptr, c.piped, 0, nullptr, nullptr,
+                                  &start, &process);
+    if (c.piped) {
+        CloseHandle(keys_read);
+        CloseHandle(output_write);
+    }
+    if (!started) {
         snprintf(report, size, "FAIL %s: KORVEL.EXE did not start (%lu)\n", c.name, GetLastError());
         return false;
     }
-    bool reached = answer(c, input, process.hProcess);
+    bool reached = c.piped ? question_shown(output_read) : answer(c, input, process.hProcess);
     if (reached) {
         if (c.stop) {
             GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
@@ -124,6 +166,10 @@ bool run_case(const StopCase &c, HANDLE input, const wchar_t *korvel, char *repo
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    if (c.piped) {
+        CloseHandle(keys_write);
+        CloseHandle(output_read);
+    }
     DWORD mode_after = 0;
     GetConsoleMode(input, &mode_after);
     char batch[64];

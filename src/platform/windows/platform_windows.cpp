@@ -92,13 +92,13 @@ bool is_modifier_key(WORD key) {
            key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
 }
 
-// Ctrl-C or Ctrl-Break while a key or a line is read, by stop_rule.h. The
-// handler runs on a thread of its own. While a line is typed it gives the
-// read a moment to return (the console's does under Windows, Wine's does
-// not), so that platform_end_line_input ends the run through the normal
-// exit; else it ends the run itself, with standard output flushed and the
-// console's mode put back: no batch line is written before the dialogue
-// ends, so nothing else is waiting.
+// Ctrl-C or Ctrl-Break in the dialogue, by stop_rule.h. The handler runs on
+// a thread of its own. While a line is typed it gives the read a moment to
+// return (the console's does under Windows, Wine's does not), so that
+// platform_end_line_input ends the run through the normal exit; else it ends
+// the run itself, with standard output flushed and the console's mode put
+// back: no batch line is written before the dialogue ends, and a stop while
+// the values are stored ends with status 5 all the same.
 constexpr DWORD STOP_GRACE_MS = 500;
 volatile LONG dialogue_phase = PHASE_IDLE;
 HANDLE line_ended = nullptr; // set once the read of a line has returned
@@ -133,13 +133,17 @@ BOOL WINAPI note_stop(DWORD event) {
     ExitProcess(STATUS_STOPPED);
 }
 
+// From the dialogue's first read on, for the rest of the run: between the
+// reads and after the last, Windows' own handler would end the process with
+// 0xC000013A, which IF ERRORLEVEL 1 takes for a success.
+void catch_stops() {
+    static bool caught = false;
+    if (!caught) caught = SetConsoleCtrlHandler(note_stop, TRUE) != 0;
+}
+
 // Like DOS function 07h from the console: no echo, no line editing, Ctrl-C
 // the byte 3 rather than a signal.
 int16_t read_console_key(HANDLE input, DWORD mode) {
-    // Ctrl-Break still signals in this mode; the handler comes first, so that
-    // no stop finds the mode changed and Windows' own handler in place.
-    take_step(EVENT_KEY_BEGINS);
-    SetConsoleCtrlHandler(note_stop, TRUE);
     saved_input_mode = mode;
     input_mode_changed = SetConsoleMode(input, 0) != 0;
     int16_t key = KEY_END_OF_INPUT;
@@ -158,8 +162,6 @@ int16_t read_console_key(HANDLE input, DWORD mode) {
         break;
     }
     restore_console();
-    SetConsoleCtrlHandler(note_stop, FALSE);
-    take_step(EVENT_KEY_ENDS);
     return key;
 }
 
@@ -235,26 +237,36 @@ FileDateResult platform_file_date(const char *path, uint16_t *packed_date) {
 }
 
 int16_t platform_read_key() {
+    // The handler comes first, so that no stop finds the prompt shown, or the
+    // console's mode changed, with Windows' own handler in place: Ctrl-Break
+    // signals in the console's key mode too, and keys from a pipe can wait.
+    take_step(EVENT_KEY_BEGINS);
+    catch_stops();
     fflush(stdout); // the prompt must be out before the wait
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode;
-    if (GetConsoleMode(input, &mode)) return read_console_key(input, mode);
-    // Through the stream, so that keys and a typed date are read in order.
-    int c = getchar();
-    return c == EOF ? KEY_END_OF_INPUT : int16_t(c & 0xFF);
+    int16_t key;
+    if (GetConsoleMode(input, &mode)) {
+        key = read_console_key(input, mode);
+    } else {
+        // Through the stream, so that keys and a typed date are read in order.
+        int c = getchar();
+        key = c == EOF ? KEY_END_OF_INPUT : int16_t(c & 0xFF);
+    }
+    take_step(EVENT_KEY_ENDS);
+    return key;
 }
 
 void platform_begin_line_input() {
     if (!line_ended) line_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (line_ended) ResetEvent(line_ended);
     take_step(EVENT_LINE_BEGINS);
-    SetConsoleCtrlHandler(note_stop, TRUE);
+    catch_stops();
 }
 
 void platform_end_line_input() {
     StopAction action = take_step(EVENT_LINE_ENDS);
     if (line_ended) SetEvent(line_ended);
-    SetConsoleCtrlHandler(note_stop, FALSE);
     if (action == STOP_NOW) platform_exit(STATUS_STOPPED);
 }
 
