@@ -1,7 +1,9 @@
 """KORVEL.EXE as batch files use it: each case is a batch file run by Wine's
-cmd.exe in an empty folder beside a copy of KORVEL.EXE, under a faked clock,
-and what the batch file echoes (never KORVEL's own output, which it sends to
-NUL or to files) is compared line by line with the case's lines.
+cmd.exe in an empty folder beside a copy of KORVEL.EXE, under a faked clock
+in the zone TZ (UTC when unset; Wine takes the zone from TZ, and the file
+dates run again in a zone east and one west of UTC), and what the batch file
+echoes (never KORVEL's own output, which it sends to NUL or to files) is
+compared line by line with the case's lines.
 
     cmd_test.py KORVEL.EXE PREFIX
 
@@ -22,6 +24,12 @@ from host_runs import faked_clock_env  # noqa: E402
 from wine_runs import start_server, stop_server, wine_env  # noqa: E402
 
 TZ = os.environ.get("TZ", "UTC")
+# Zones with no summer time, then or now, so that Wine, which matches the
+# zone by this year's rule, and touch agree on every date: a file dated just
+# after midnight in the east, or just before it in the west, has another
+# date in UTC.
+EAST_OF_UTC = "Asia/Tokyo"  # UTC+9
+WEST_OF_UTC = "Pacific/Honolulu"  # UTC-10
 TODAY = datetime.date(1991, 6, 5)  # a Wednesday
 # The page of the batch files and of what KORVEL.EXE writes here: with no
 # console (the streams are pipes) KORVEL.EXE takes the OEM page, which Wine
@@ -74,7 +82,7 @@ class Batch:
 
 class Case:
     def __init__(self, name, batch, expected, files=None, args=(), setup=None, inputs=None,
-                 absent=()):
+                 absent=(), zone=TZ):
         self.name = name
         self.batch = batch
         self.expected = expected  # the lines the batch file echoes
@@ -83,6 +91,7 @@ class Case:
         self.setup = setup or {}  # file -> modification time for touch -d
         self.inputs = inputs or {}  # file -> bytes, for redirected input
         self.absent = absent  # files that must not exist afterwards
+        self.zone = zone  # the TZ of the run and of the files' dates
 
 
 def value_forms():
@@ -101,15 +110,16 @@ def value_forms():
                                                                      values[4].encode())})
 
 
-def file_ages():
+def file_ages(zone=TZ):
+    """The files' ages by their local dates in the zone."""
     b = Batch()
     for name, file in [("A", "old.txt"), ("B", "same.txt"), ("N", "new.txt")]:
         b.store(name, name, "FILE %s SVAR 1" % file)
     b.add("echo %AF% %BF% %NF% %A2%")
-    return Case("NAMEF and NAME2 with dated files", b,
+    return Case("NAMEF and NAME2 with dated files in %s" % zone, b,
                 ["A 0", "B 0", "N 0", "OLDER SAME NEWER " + day_offset(1).strftime("%m%d")],
                 setup={"old.txt": "1991-06-04 23:59", "same.txt": "1991-06-05 00:01",
-                       "new.txt": "1991-06-06 00:00"})
+                       "new.txt": "1991-06-06 00:00"}, zone=zone)
 
 
 def ladder():
@@ -134,24 +144,36 @@ def ladder():
 def devices():
     b = Batch()
     expected = []
-    # A device as NAME.bat, with or without an extension, in any case.
-    for name in ["CON", "NUL", "PRN", "AUX", "COM1", "COM9", "LPT1", "LPT9", "nul", "Aux",
-                 "NUL.X", "com3.txt"]:
-        b.run("name " + name, "KORVEL %s ENV 3 >NUL 2>NUL" % name)
+    files = {}
+    # A device as NAME.bat, with or without an extension, in any case: refused
+    # with KORVEL's own reason. Wine has no COM9 or LPT9 behind the names, and
+    # its own open of them fails "No such file or directory".
+    for number, name in enumerate(["CON", "NUL", "PRN", "AUX", "COM1", "COM9", "LPT1", "LPT9",
+                                   "nul", "Aux", "NUL.X", "com3.txt", "lpt9.log"]):
+        b.run("name " + name, "KORVEL %s ENV 3 >NUL 2>NAME%d.ERR" % (name, number))
         expected.append("name %s 16" % name)
-    # Names that only resemble one are files.
-    for name in ["COM0", "LPT10", "NULL", "CONX", "XNUL"]:
+        files["NAME%d.ERR" % number] = (b"Cannot write batch file %s.bat: "
+                                        b"Is a device, not a file\r\n" % name.encode())
+    # Names that only resemble one are files: COM0 and LPT0 are no devices.
+    for name in ["COM0", "LPT0", "LPT10", "NULL", "CONX", "XNUL"]:
         b.run("name " + name, "KORVEL %s ENV 3 >NUL 2>NUL" % name)
         expected.append("name %s 0" % name)
-    for name in ["NUL", "CON", "aux.txt", "COM1", "LPT2.LOG", "sub\\NUL"]:
-        b.run("file " + name, "KORVEL X FILE %s ENV 3 >NUL 2>NUL" % name)
+        files[name + ".bat"] = b"set %s=0605\r\n" % name.encode()
+    # A device as FILEname has no date; blanks before the extension still
+    # name the device. Wine would not open COM9 or LPT9 at all (status 15).
+    for name in ["NUL", "CON", "aux.txt", "COM1", "LPT2.LOG", "sub\\NUL", "COM9", "LPT9",
+                 "com9 .txt", "LPT9  .LOG"]:
+        b.run("file " + name, 'KORVEL X FILE "%s" ENV 3 >NUL 2>NUL' % name)
         expected.append("file %s 17" % name)
+    for name in ["COM0", "lpt0.txt"]:
+        b.run("file " + name, "KORVEL X FILE %s ENV 3 >NUL 2>NUL" % name)
+        expected.append("file %s 0" % name)
     b.lines.insert(1, "mkdir sub")
     b.run("message", "KORVEL X FILE PRN ENV 3 >OUT.TXT")
     expected.append("message 17")
-    files = {"OUT.TXT": BANNER + b"Error reading date of file: PRN\r\n",
-             "COM0.bat": b"set COM0=0605\r\n", "LPT10.bat": b"set LPT10=0605\r\n"}
-    return Case("device names", b, expected, files=files)
+    files["OUT.TXT"] = BANNER + b"Error reading date of file: PRN\r\n"
+    return Case("device names", b, expected, files=files,
+                setup={"COM0": "1991-06-05 08:00", "lpt0.txt": "1991-06-05 08:00"})
 
 
 def non_ascii():
@@ -257,7 +279,7 @@ def run_case(korvel, env, case):
             path = os.path.join(folder, name)
             open(path, "wb").close()
             subprocess.run(["touch", "-d", stamp, path], check=True,
-                           env={"PATH": os.environ["PATH"], "TZ": TZ})
+                           env={"PATH": os.environ["PATH"], "TZ": case.zone})
         result = subprocess.run(["wine", "cmd", "/c", "T.BAT"] + case.args, cwd=folder, env=env,
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
         problems = []
@@ -280,23 +302,25 @@ def run_case(korvel, env, case):
 def main():
     korvel, prefix = os.path.abspath(sys.argv[1]), sys.argv[2]
     noon = datetime.datetime.combine(TODAY, datetime.time(12))
-    env = faked_clock_env(noon, wine_env(prefix, {"PATH": os.environ["PATH"], "TZ": TZ}),
-                          fake_stat=False)
     cases = [value_forms(), file_ages(), ladder(), devices(), non_ascii(), non_ascii_names(),
-             refused(), dialogue(), capture()]
+             refused(), dialogue(), capture(), file_ages(EAST_OF_UTC), file_ages(WEST_OF_UTC)]
     failed = 0
-    stop_server(prefix)
-    start_server(env)
-    try:
-        for case in cases:
-            problems = run_case(korvel, env, case)
-            if problems:
-                failed += 1
-                print("FAIL %s" % case.name)
-                for p in problems:
-                    print("   " + p)
-    finally:
+    # One wineserver a zone, as for a faked clock.
+    for zone in sorted({c.zone for c in cases}, key=lambda z: z != TZ):
+        env = faked_clock_env(noon, wine_env(prefix, {"PATH": os.environ["PATH"], "TZ": zone}),
+                              fake_stat=False)
         stop_server(prefix)
+        start_server(env)
+        try:
+            for case in (c for c in cases if c.zone == zone):
+                problems = run_case(korvel, env, case)
+                if problems:
+                    failed += 1
+                    print("FAIL %s" % case.name)
+                    for p in problems:
+                        print("   " + p)
+        finally:
+            stop_server(prefix)
     print("%d of %d cases passed" % (len(cases) - failed, len(cases)))
     return 1 if failed else 0
 

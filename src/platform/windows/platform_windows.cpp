@@ -14,6 +14,7 @@
 #include "platform/exit_status.h"
 #include "platform/letter_case.h"
 #include "platform/platform.h"
+#include "platform/windows/stop_rule.h"
 
 // The program's own main (src/front/main.cpp), which the entry below calls
 // with the arguments in UTF-8.
@@ -155,30 +156,66 @@ bool names_device(const char *path) {
            name[3] >= '1' && name[3] <= '9';
 }
 
+// An errno of KORVEL's own for a name that Windows takes for a device: past
+// every number of mingw-w64's errno.h (the last is EWOULDBLOCK, 140), so the
+// C library sets it never, and strerror, wrapped, names it.
+constexpr int ERRNO_DEVICE_NAME = 0x100;
+static_assert(ERRNO_DEVICE_NAME > EWOULDBLOCK);
+const char DEVICE_NAME_REASON[] = "Is a device, not a file";
+
 // The keys that only change another key; the dialogue waits past them.
 bool is_modifier_key(WORD key) {
     return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
            key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
 }
 
-// Ctrl-C or Ctrl-Break while a key or a line is read. The handler runs on a
-// thread of its own: it notes the stop, and while a line is typed gives the
-// read a moment to return (the console's does under Windows, Wine's does
-// not), so that platform_end_line_input ends the run through the normal
-// exit. Else it ends the run itself, with standard output flushed and the
-// console's mode put back: no batch line is written before the dialogue
-// ends, so nothing else is waiting.
+// Ctrl-C or Ctrl-Break in the dialogue, by stop_rule.h. The handler runs on
+// a thread of its own. While a line is typed it gives the read a moment to
+// return (the console's does under Windows, Wine's does not), so that
+// platform_end_line_input ends the run through the normal exit; else it ends
+// the run itself, with standard output flushed and the console's mode put
+// back: no batch line is written before the dialogue ends, and a stop while
+// the values are stored ends with status 5 all the same.
 constexpr DWORD STOP_GRACE_MS = 500;
-volatile LONG stop_typed = 0;
+volatile LONG dialogue_phase = PHASE_IDLE;
 HANDLE line_ended = nullptr; // set once the read of a line has returned
+static_assert(sizeof(LONG) == sizeof(DialoguePhase));
+static_assert(EVENT_CTRL_C == CTRL_C_EVENT && EVENT_CTRL_BREAK == CTRL_BREAK_EVENT &&
+              EVENT_CONSOLE_CLOSED == CTRL_CLOSE_EVENT && EVENT_LOGOFF == CTRL_LOGOFF_EVENT &&
+              EVENT_SHUTDOWN == CTRL_SHUTDOWN_EVENT);
+
+// The step from the phase that the swap finds, so that a step the other
+// thread takes meanwhile is not lost.
+StopAction take_step(DialogueEvent event) {
+    for (;;) {
+        LONG phase = dialogue_phase;
+        StopStep step = stop_step(DialoguePhase(phase), event);
+        if (InterlockedCompareExchange(&dialogue_phase, step.phase, phase) == phase)
+            return step.action;
+    }
+}
 
 BOOL WINAPI note_stop(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    InterlockedExchange(&stop_typed, 1);
-    if (line_ended && WaitForSingleObject(line_ended, STOP_GRACE_MS) == WAIT_OBJECT_0) return TRUE;
+    switch (take_step(DialogueEvent(event))) {
+    case STOP_NONE:
+        return FALSE;
+    case STOP_AT_LINE_END:
+        if (WaitForSingleObject(line_ended, STOP_GRACE_MS) == WAIT_OBJECT_0) return TRUE;
+        break;
+    case STOP_NOW:
+        break;
+    }
     restore_console();
     fflush(stdout);
     ExitProcess(STATUS_STOPPED);
+}
+
+// From the dialogue's first read on, for the rest of the run: between the
+// reads and after the last, Windows' own handler would end the process with
+// 0xC000013A, which IF ERRORLEVEL 1 takes for a success.
+void catch_stops() {
+    static bool caught = false;
+    if (!caught) caught = SetConsoleCtrlHandler(note_stop, TRUE) != 0;
 }
 
 // Like DOS function 07h from the console: no echo, no line editing, Ctrl-C
@@ -186,8 +223,6 @@ BOOL WINAPI note_stop(DWORD event) {
 int16_t read_console_key(HANDLE input, DWORD mode) {
     saved_input_mode = mode;
     input_mode_changed = SetConsoleMode(input, 0) != 0;
-    // Ctrl-Break still signals in this mode.
-    SetConsoleCtrlHandler(note_stop, TRUE);
     int16_t key = KEY_END_OF_INPUT;
     for (;;) {
         INPUT_RECORD record;
@@ -203,7 +238,6 @@ int16_t read_console_key(HANDLE input, DWORD mode) {
         key = KEY_EXTENDED; // a function or cursor key: one event, wholly read
         break;
     }
-    SetConsoleCtrlHandler(note_stop, FALSE);
     restore_console();
     return key;
 }
@@ -231,7 +265,7 @@ extern "C" int wmain(int argc, wchar_t **wide_argv) {
 // written to a device is not kept (and a port could block the run).
 extern "C" FILE *__wrap_fopen(const char *path, const char *mode) {
     if (names_device(path)) {
-        errno = EACCES;
+        errno = ERRNO_DEVICE_NAME;
         return nullptr;
     }
     wchar_t *wide_path = wide_text(path);
@@ -299,6 +333,14 @@ size_t __wrap_fwrite(const void *data, size_t size, size_t count, FILE *stream) 
 
 } // extern "C"
 
+// The reasons the front writes (linked with --wrap=strerror): msvcrt's
+// texts, and KORVEL's own for a refused device name.
+extern "C" char *__real_strerror(int number);
+extern "C" char *__wrap_strerror(int number) {
+    if (number == ERRNO_DEVICE_NAME) return const_cast<char *>(DEVICE_NAME_REASON);
+    return __real_strerror(number);
+}
+
 const char PLATFORM_LINE_END[] = "\n";
 
 SystemDate platform_today() {
@@ -332,26 +374,37 @@ FileDateResult platform_file_date(const char *path, uint16_t *packed_date) {
 }
 
 int16_t platform_read_key() {
+    // The handler comes first, so that no stop finds the prompt shown, or the
+    // console's mode changed, with Windows' own handler in place: Ctrl-Break
+    // signals in the console's key mode too, and keys from a pipe can wait.
+    take_step(EVENT_KEY_BEGINS);
+    catch_stops();
     fflush(stdout); // the prompt must be out before the wait
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode;
-    if (GetConsoleMode(input, &mode)) return read_console_key(input, mode);
-    // Through the stream, so that keys and a typed date are read in order.
-    int c = getchar();
-    return c == EOF ? KEY_END_OF_INPUT : int16_t(c & 0xFF);
+    int16_t key;
+    if (GetConsoleMode(input, &mode)) {
+        key = read_console_key(input, mode);
+    } else {
+        // Through the stream, so that keys and a typed date are read in order.
+        int c = getchar();
+        key = c == EOF ? KEY_END_OF_INPUT : int16_t(c & 0xFF);
+    }
+    take_step(EVENT_KEY_ENDS);
+    return key;
 }
 
 void platform_begin_line_input() {
-    InterlockedExchange(&stop_typed, 0);
     if (!line_ended) line_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (line_ended) ResetEvent(line_ended);
-    SetConsoleCtrlHandler(note_stop, TRUE);
+    take_step(EVENT_LINE_BEGINS);
+    catch_stops();
 }
 
 void platform_end_line_input() {
+    StopAction action = take_step(EVENT_LINE_ENDS);
     if (line_ended) SetEvent(line_ended);
-    SetConsoleCtrlHandler(note_stop, FALSE);
-    if (stop_typed) platform_exit(STATUS_STOPPED);
+    if (action == STOP_NOW) platform_exit(STATUS_STOPPED);
 }
 
 void platform_clear_screen() {
