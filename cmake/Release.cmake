@@ -35,8 +35,34 @@ add_custom_command(
           -DCONTACT=${KORVEL_CONTACT} -P ${gzip_doc}
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${gzip_doc}
   VERBATIM)
+# Where each file of the tree that a document links is installed. The
+# Markdown documents are installed with their links rewritten to these names,
+# so that they resolve in the installed tree as in the tree itself.
+set(doc_dir ${CMAKE_INSTALL_FULL_DOCDIR})
+set(installed_names
+    README.md=${doc_dir}/README.md
+    CONTRIBUTING.md=${doc_dir}/CONTRIBUTING.md
+    doc/DESIGN.md=${doc_dir}/DESIGN.md
+    doc/KORVEL.TXT=${doc_dir}/KORVEL.TXT
+    CHANGELOG.md=${doc_dir}/changelog.gz
+    LICENSE=${doc_dir}/copyright
+    doc/korvel.1=${CMAKE_INSTALL_FULL_MANDIR}/man1/korvel.1.gz)
+list(JOIN installed_names "|" installed_names)
+set(doc_links ${PROJECT_SOURCE_DIR}/packaging/doc_links.cmake)
+set(installed_markdown "")
+foreach(document README.md CONTRIBUTING.md doc/DESIGN.md)
+  get_filename_component(name ${document} NAME)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/doc/${name}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${document}
+            -DOUTPUT=${CMAKE_BINARY_DIR}/doc/${name} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DINSTALLED_IN=${doc_dir} -DNAMES=${installed_names} -P ${doc_links}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${document} ${doc_links}
+    VERBATIM)
+  list(APPEND installed_markdown ${CMAKE_BINARY_DIR}/doc/${name})
+endforeach()
 add_custom_target(korvel_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/korvel.1.gz
-                                          ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+                                          ${CMAKE_BINARY_DIR}/doc/changelog.gz ${installed_markdown})
 # LICENSE is its title ("MIT License"), the copyright line and the terms.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
 if(NOT licence MATCHES "^([^ \n]+)[^\n]*\n+Copyright \\(c\\) ([^\n]+)\n+(.*[^\n])\n*$")
@@ -51,12 +77,9 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/
                @ONLY)
 
 install(FILES ${CMAKE_BINARY_DIR}/doc/korvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
-              ${PROJECT_SOURCE_DIR}/doc/KORVEL.TXT ${CMAKE_BINARY_DIR}/doc/changelog.gz
-              ${CMAKE_BINARY_DIR}/doc/copyright
+install(FILES ${installed_markdown} ${PROJECT_SOURCE_DIR}/doc/KORVEL.TXT
+              ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_BINARY_DIR}/doc/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Where the README's link finds it.
-install(FILES ${PROJECT_SOURCE_DIR}/doc/DESIGN.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvel)
@@ -78,6 +101,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+
 include(CPack)
 
 # The zip is made by a Python script; a build without Python makes the
