@@ -2,7 +2,8 @@
 """The Linux install as a user makes it: `cmake --install BUILD --prefix DIR`
 into a fresh prefix, then the installed korvel is run and the installed man
 page rendered with every warning an error; every link of the installed
-Markdown documents is found in the installed tree; and the Debian package that CPack makes holds
+Markdown documents, and every document that the man page's SEE ALSO names,
+is found in the installed tree; and the Debian package that CPack makes holds
 the same files and passes `lintian --pedantic -I` without a single tag.
 
     install_test.py --build BUILD --source SOURCE --version 1.4
@@ -88,6 +89,8 @@ def check_installed_tree(prefix, source, version, problems):
                         version, problems)
     if os.path.isfile(os.path.join(prefix, COPYRIGHT)):
         check_copyright(read(os.path.join(prefix, COPYRIGHT)).decode(), source, problems)
+    if os.path.isfile(os.path.join(prefix, MAN_PAGE)):
+        check_see_also(prefix, source, problems)
 
 
 def links(text):
@@ -126,6 +129,26 @@ def check_links(prefix, name, source, problems):
         elif made_from.get(tree_file) != installed or anchor != tree_anchor:
             problems.append("%s links %s where the tree's %s links %s" % (name, target, origin,
                                                                            tree_target))
+
+
+def check_see_also(prefix, source, problems):
+    """Every file of the tree or of the installed documents that the man page's
+    SEE ALSO names is in the installed documents' folder, and every path it
+    names (/usr/..., or under the prefix) is in the installed tree."""
+    page = installed_text(os.path.join(prefix, MAN_PAGE)).decode()
+    body = page.split("\n.SH SEE ALSO\n", 1)[-1].split("\n.SH ", 1)[0]
+    words = [w.rstrip(".") for w in re.findall(r"[^\s,;:()]+",
+                                                 re.sub(r"^\.[A-Z]+ ?", "", body, flags=re.M))]
+    documents = {os.path.basename(n) for n in INSTALLED if n.startswith(DOC_DIR + "/")}
+    for folder in (source, os.path.join(source, "doc")):
+        documents |= {n for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n))}
+    for word in words:
+        if "/" in word:
+            path = os.path.join(prefix, re.sub(r"^/usr/", "", word))
+            if not os.path.exists(path):
+                problems.append("korvel.1's SEE ALSO names %s, which is not installed" % word)
+        elif word in documents and not os.path.isfile(os.path.join(prefix, DOC_DIR, word)):
+            problems.append("korvel.1's SEE ALSO names %s, which is not in %s" % (word, DOC_DIR))
 
 
 def check_changelog(text, source, version, problems):
