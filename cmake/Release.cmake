@@ -82,7 +82,8 @@ foreach(document README.md CONTRIBUTING.md doc/DESIGN.md)
   list(APPEND installed_markdown ${CMAKE_BINARY_DIR}/doc/${name})
 endforeach()
 add_custom_target(korvel_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/korvel.1.gz
-                                          ${CMAKE_BINARY_DIR}/doc/changelog.gz ${installed_markdown})
+                                          ${CMAKE_BINARY_DIR}/doc/changelog.gz
+                                          ${installed_markdown})
 # LICENSE is its title ("MIT License"), the copyright line and the terms.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
 if(NOT licence MATCHES "^([^ \n]+)[^\n]*\n+Copyright \\(c\\) ([^\n]+)\n+(.*[^\n])\n*$")
