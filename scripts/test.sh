@@ -85,7 +85,7 @@ PY
 }
 
 . scripts/setup.sh
-step "Installing the tools (apt-get)" korvel_setup
+step "Installing the tools (apt-get)" korvel_setup $KORVEL_DEMO_PACKAGES $KORVEL_TEST_PACKAGES
 
 step "Configuring build-asan" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DKORVEL_SANITIZE=ON -DKORVEL_DOS=OFF -DKORVEL_WINDOWS=OFF -DKORVEL_TESTS=ON -DKORVEL_BENCH=OFF
