@@ -28,7 +28,8 @@
 # | nasm                       | the DOSBox suites' stand-in shells, tests/dos/programs |
 # | tmux                       | the terminal tests                                     |
 # | python3                    | the command-line and DOSBox runners                    |
-# | util-linux                 | setpriv: one command-line test runs as nobody          |
+# | util-linux                 | setpriv: one command-line test runs as nobody; unshare:|
+# |                            | the tests' own /dev/shm                                |
 # | clang-format               | the lint test                                          |
 # | groff-base                 | the man page is rendered with warnings as errors       |
 # | mandoc                     | its lint holds the man page to the man conventions     |
