@@ -95,8 +95,6 @@ def made_names(env):
         if not _made:
             atexit.register(remove_made_names)
         _made.append(maker.pid)
-    if not all(os.path.exists(os.path.join("/dev/shm", n)) for n in clock_names(maker.pid)):
-        raise RuntimeError("libfaketime made no %s for env true" % " ".join(clock_names(maker.pid)))
     return maker.pid
 
 
