@@ -20,8 +20,8 @@
 # tests/support/host_runs.py) count as a failure. So that what is left is the
 # run's own, and not that of another run on the machine, each CTest run gets a
 # /dev/shm of its own, empty, in a mount namespace of its own; that takes root
-# (unshare, mount), and elsewhere the runs share the machine's and the check
-# is left out.
+# (unshare, mount) and a /dev/shm that is a mount, and elsewhere the runs share
+# the machine's and the check is left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build
@@ -44,9 +44,13 @@ step_failed() {
 
 # own_shm FILE COMMAND...: the command with an empty /dev/shm of its own; the
 # faked clock's names that it leaves there are written to FILE, one a line.
+# The namespace's copy of /dev/shm is made private before the new one goes
+# on it, so that it shows nowhere else; its other mounts stay as they are (in
+# fresh.sh's root, / is no mount point, whose propagation could be changed).
 own_shm() {
-    unshare --mount --propagation private sh -c '
-        mount -t tmpfs -o mode=1777 korvel-tests /dev/shm || exit 1
+    unshare --mount --propagation unchanged sh -c '
+        mount --make-private /dev/shm && mount -t tmpfs -o mode=1777 korvel-tests /dev/shm ||
+            exit 1
         "$@"
         status=$?
         ls -A /dev/shm | grep faketime >"$0"
@@ -56,8 +60,8 @@ if own_shm /dev/null true 2>/dev/null; then
     shm_check=yes
 else
     shm_check=
-    echo "No /dev/shm of their own for the tests (unshare and mount need root): what they" \
-        "leave there is not checked"
+    echo "No /dev/shm of their own for the tests (that takes root, and /dev/shm a mount):" \
+        "what they leave there is not checked"
 fi
 
 # tests TEXT DIR CTEST-OPTION...: one CTest run, its results counted from the
