@@ -17,8 +17,7 @@ once; each left its pair, hundreds for one Wine test. So each faked
 environment names a pair made for it beforehand, by the library itself, in
 `env true` (env makes the pair, then execs true, which inherits it and leaves
 it), and the test removes its pairs as it ends, when its faked runs have
-ended. A faked process then makes no names of its own, but for one of another
-user, who may not open these: it makes its own and removes them.
+ended. A faked process then makes no names of its own.
 """
 
 import atexit
@@ -87,7 +86,10 @@ def faked_clock_env(when, base=None, fake_stat=True):
 
 def made_names(env):
     """The pid under which the library made a semaphore and a segment, with the
-    layout of its own version, for the faked environment."""
+    layout of its own version, for the faked environment. They are open to
+    every user: a faked run as another user (nobody) that could not open them
+    would make its own, and fail where its pid's names are taken, as another
+    run on the machine may have left them."""
     maker = subprocess.Popen([shutil.which("env"), "true"], stdin=subprocess.DEVNULL,
                              env={k: env[k] for k in ("LD_PRELOAD", "FAKETIME")})
     maker.wait(timeout=60)
@@ -95,6 +97,8 @@ def made_names(env):
         if not _made:
             atexit.register(remove_made_names)
         _made.append(maker.pid)
+    for name in clock_names(maker.pid):
+        os.chmod(os.path.join("/dev/shm", name), 0o666)
     return maker.pid
 
 
