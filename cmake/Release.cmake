@@ -4,7 +4,8 @@
 # for Windows windows_package the zip of KORVEL.EXE and its documents.
 include(GNUInstallDirs)
 
-# The day this version was released: the LSM entry and the zip's file dates.
+# The day this version was released: the LSM entry, the zips' file dates and
+# the Debian package's.
 set(KORVEL_RELEASE_DATE 2027-01-04)
 # Who answers for the packages and where they are published: the LSM entry,
 # the Debian package's Maintainer and its copyright file.
@@ -12,6 +13,25 @@ set(KORVEL_CONTACT "KORVEL developers <korvel@korvel.example>")
 set(KORVEL_SITE "https://korvel.example/")
 
 install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The folders of the tree and of the build reach the program through its debug
+# information, and so its build ID, a hash over all of it: they are written as
+# "." and "./build", so that the same tree in any folder makes the same
+# program. For the program and every library it is made of.
+function(korvel_map_build_folders target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                                             -ffile-prefix-map=${PROJECT_BINARY_DIR}=./build)
+  endif()
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  foreach(library IN LISTS libraries)
+    if(TARGET ${library})
+      korvel_map_build_folders(${library})
+    endif()
+  endforeach()
+endfunction()
+korvel_map_build_folders(korvel)
+
 # The compiler's and the C library's version notes (.comment) are of no use
 # in an installed program.
 install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
@@ -35,8 +55,35 @@ add_custom_command(
           -DCONTACT=${KORVEL_CONTACT} -P ${gzip_doc}
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${gzip_doc}
   VERBATIM)
+# Where each file of the tree that a document links is installed. The
+# Markdown documents are installed with their links rewritten to these names,
+# so that they resolve in the installed tree as in the tree itself.
+set(doc_dir ${CMAKE_INSTALL_FULL_DOCDIR})
+set(installed_names
+    README.md=${doc_dir}/README.md
+    CONTRIBUTING.md=${doc_dir}/CONTRIBUTING.md
+    doc/DESIGN.md=${doc_dir}/DESIGN.md
+    doc/KORVEL.TXT=${doc_dir}/KORVEL.TXT
+    CHANGELOG.md=${doc_dir}/changelog.gz
+    LICENSE=${doc_dir}/copyright
+    doc/korvel.1=${CMAKE_INSTALL_FULL_MANDIR}/man1/korvel.1.gz)
+list(JOIN installed_names "|" installed_names)
+set(doc_links ${PROJECT_SOURCE_DIR}/packaging/doc_links.cmake)
+set(installed_markdown "")
+foreach(document README.md CONTRIBUTING.md doc/DESIGN.md)
+  get_filename_component(name ${document} NAME)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/doc/${name}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${document}
+            -DOUTPUT=${CMAKE_BINARY_DIR}/doc/${name} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DINSTALLED_IN=${doc_dir} -DNAMES=${installed_names} -P ${doc_links}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${document} ${doc_links}
+    VERBATIM)
+  list(APPEND installed_markdown ${CMAKE_BINARY_DIR}/doc/${name})
+endforeach()
 add_custom_target(korvel_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/korvel.1.gz
-                                          ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+                                          ${CMAKE_BINARY_DIR}/doc/changelog.gz
+                                          ${installed_markdown})
 # LICENSE is its title ("MIT License"), the copyright line and the terms.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
 if(NOT licence MATCHES "^([^ \n]+)[^\n]*\n+Copyright \\(c\\) ([^\n]+)\n+(.*[^\n])\n*$")
@@ -51,12 +98,9 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/
                @ONLY)
 
 install(FILES ${CMAKE_BINARY_DIR}/doc/korvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
-              ${PROJECT_SOURCE_DIR}/doc/KORVEL.TXT ${CMAKE_BINARY_DIR}/doc/changelog.gz
-              ${CMAKE_BINARY_DIR}/doc/copyright
+install(FILES ${installed_markdown} ${PROJECT_SOURCE_DIR}/doc/KORVEL.TXT
+              ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_BINARY_DIR}/doc/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Where the README's link finds it.
-install(FILES ${PROJECT_SOURCE_DIR}/doc/DESIGN.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvel)
@@ -78,6 +122,39 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+
+# korvel_epoch(YYYY-MM-DD OUT): the seconds from 1970-01-01 to midnight UTC of
+# the day, by eras of 400 years, each year taken from March on.
+function(korvel_epoch iso out)
+  if(NOT iso MATCHES "^([0-9]+)-([0-9]+)-([0-9]+)$")
+    message(FATAL_ERROR "${iso} is no YYYY-MM-DD date")
+  endif()
+  if(CMAKE_MATCH_2 LESS_EQUAL 2)
+    math(EXPR year "${CMAKE_MATCH_1} - 1")
+    math(EXPR month "${CMAKE_MATCH_2} + 9") # [10, 11]
+  else()
+    math(EXPR year "${CMAKE_MATCH_1}")
+    math(EXPR month "${CMAKE_MATCH_2} - 3") # [0, 9]
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR year_of_era "${year} - ${era} * 400") # [0, 399]
+  math(EXPR day_of_year "(153 * ${month} + 2) / 5 + ${CMAKE_MATCH_3} - 1") # [0, 365]
+  math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100
+                        + ${day_of_year}") # [0, 146096]
+  # 719468: the days from 0000-03-01 to 1970-01-01
+  math(EXPR seconds "(${era} * 146097 + ${day_of_era} - 719468) * 86400")
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# The same tree makes the same package: CPack dates its entries by
+# SOURCE_DATE_EPOCH, which it reads as it runs, here midnight UTC of the
+# release day, as the changelog dates the release.
+korvel_epoch(${KORVEL_RELEASE_DATE} epoch)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake
+     CONTENT "set(ENV{SOURCE_DATE_EPOCH} ${epoch}) # ${KORVEL_RELEASE_DATE}\n")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
+# The folders' modes, which CPack packs as the umask made them, are set first.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/package_folders.cmake)
 include(CPack)
 
 # The zip is made by a Python script; a build without Python makes the

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The main job: builds korvel and KORVEL.COM (nothing else), then runs
 # KORVEL.COM in DOSBox from a sample batch file and shows the variables it
-# set. What apt-get, CMake and the build print goes to a log file; the screen
-# gets one line for each step.
+# set. It installs only what it runs, the demo's part of scripts/setup.sh
+# (no Wine, mingw-w64, clang or lintian: scripts/test.sh brings those). What
+# apt-get, CMake and the build print goes to a log file; the screen gets one
+# line for each step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-demo
@@ -14,7 +16,7 @@ step_width=44
 . scripts/steps.sh
 
 . scripts/setup.sh
-step "Installing the tools (apt-get)" korvel_setup
+step "Installing the tools (apt-get)" korvel_setup $KORVEL_DEMO_PACKAGES
 step "Configuring the build in $build" cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_TESTS=OFF -DKORVEL_BENCH=OFF
 step "Building korvel and KORVEL.COM" cmake --build "$build" -j "$(nproc)" --target korvel korvel_com

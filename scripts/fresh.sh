@@ -3,7 +3,9 @@
 # root made by debootstrap from this machine's own apt sources, a clone of the
 # commit under test in it, and there `bash scripts/demo.sh`, then
 # `bash scripts/test.sh`, each with no terminal, no standard input and an
-# environment of PATH and HOME only. Fails when either fails. Runs as root.
+# environment of PATH and HOME only. Between the two, the test tools that the
+# demo has no use for must not be installed in the root. Fails when either
+# command or that check fails. Runs as root.
 #
 # The root is a mktemp folder in /var/tmp (two runs never meet; the machine's
 # /tmp and /dev/shm get nothing). On every way out, a failure or a signal too,
@@ -25,10 +27,16 @@
 # |                          | semaphores, the tests' folders)                    |
 # | apt sources, apt.conf.d  | this machine's: its Debian mirror and the settings |
 # |                          | it is reached with (Check-Valid-Until off, ...)    |
+#
+# | not after the demo       | why                                                |
+# |--------------------------|----------------------------------------------------|
+# | wine*, *mingw-w64*,      | the largest of the test tools: the demo builds two |
+# | clang*, lintian          | programs and runs DOSBox, and installs only that   |
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 suite=bookworm
+demo_leaves_out=("wine*" "*mingw-w64*" "clang*" "lintian")
 inside_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 root=
 job_pid=
@@ -111,6 +119,19 @@ inside() {
     say "passed inside the fresh root: $*"
 }
 
+# Whether the demo left the test tools out: none of demo_leaves_out is
+# installed in the root.
+demo_left_out() {
+    local installed
+    installed=$(chroot "$root" dpkg-query -W -f='${Package} ${db:Status-Status}\n' \
+        "${demo_leaves_out[@]}" 2>/dev/null | awk '$2 == "installed" { print $1 }' || true)
+    if [ -n "$installed" ]; then
+        say "FAILED: the demo installed test tools:" $installed
+        return 1
+    fi
+    say "the demo installed none of ${demo_leaves_out[*]}"
+}
+
 # The processes whose root is the fresh root, one pid a line.
 processes_inside() {
     local p
@@ -167,5 +188,6 @@ make_root
 mount_inside
 clone_commit
 inside bash scripts/demo.sh
+demo_left_out
 inside bash scripts/test.sh
 say "both commands passed on a fresh Debian 12"

@@ -14,6 +14,14 @@
 #   test.sh: 480 passed, 0 failed
 # The tests and the benchmark are asked for by name, so a missing library
 # stops the run instead of leaving its tests out.
+#
+# A test leaves /dev/shm as it found it: the faked clock's names that a CTest
+# run leaves there (sem.faketime_sem_PID, faketime_shm_PID; see
+# tests/support/host_runs.py) count as a failure. So that what is left is the
+# run's own, and not that of another run on the machine, each CTest run gets a
+# /dev/shm of its own, empty, in a mount namespace of its own; that takes root
+# (unshare, mount) and a /dev/shm that is a mount, and elsewhere the runs share
+# the machine's and the check is left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build
@@ -34,16 +42,45 @@ step_failed() {
     verdict
 }
 
+# own_shm FILE COMMAND...: the command with an empty /dev/shm of its own; the
+# faked clock's names that it leaves there are written to FILE, one a line.
+# The namespace's copy of /dev/shm is made private before the new one goes
+# on it, so that it shows nowhere else; its other mounts stay as they are (in
+# fresh.sh's root, / is no mount point, whose propagation could be changed).
+own_shm() {
+    unshare --mount --propagation unchanged sh -c '
+        mount --make-private /dev/shm && mount -t tmpfs -o mode=1777 korvel-tests /dev/shm ||
+            exit 1
+        "$@"
+        status=$?
+        ls -A /dev/shm | grep faketime >"$0"
+        exit $status' "$@"
+}
+if own_shm /dev/null true 2>/dev/null; then
+    shm_check=yes
+else
+    shm_check=
+    echo "No /dev/shm of their own for the tests (that takes root, and /dev/shm a mount):" \
+        "what they leave there is not checked"
+fi
+
 # tests TEXT DIR CTEST-OPTION...: one CTest run, its results counted from the
-# JUnit file CTest writes; the end of each failing test's output is shown.
+# JUnit file CTest writes; the end of each failing test's output is shown, and
+# the faked clock's names that the run left in /dev/shm.
 tests() {
     local text=$1 dir=$2
     shift 2
     local junit=$PWD/$dir/test-results.xml
-    rm -f "$junit"
+    local left=$PWD/$dir/shm-left.txt
+    rm -f "$junit" "$left"
     printf '%-*s' "$step_width" "$text ..."
-    ctest --test-dir "$dir" --output-on-failure --output-junit "$junit" -j "$jobs" "$@" \
-        >>"$log" 2>&1 || true
+    local ctest=(ctest --test-dir "$dir" --output-on-failure --output-junit "$junit"
+                 -j "$jobs" "$@")
+    if [ -n "$shm_check" ]; then
+        own_shm "$left" "${ctest[@]}" >>"$log" 2>&1 || true
+    else
+        "${ctest[@]}" >>"$log" 2>&1 || true
+    fi
     # The first line: the counts; then the end of each failing test's output.
     local report
     if ! report=$(python3 - "$junit" <<'PY'
@@ -82,10 +119,15 @@ PY
         [ "$report" = "$counts" ] || printf '%s\n' "${report#*$'\n'}"
         [ "$good" -gt 0 ] || failed=$((failed + 1)) # a run of no tests is a failure too
     fi
+    if [ -s "$left" ]; then
+        failed=$((failed + 1))
+        echo "    FAILED: the run left $(wc -l <"$left") names of the faked clock in /dev/shm:"
+        head -n 8 "$left" | sed 's/^/        /'
+    fi
 }
 
 . scripts/setup.sh
-step "Installing the tools (apt-get)" korvel_setup
+step "Installing the tools (apt-get)" korvel_setup $KORVEL_DEMO_PACKAGES $KORVEL_TEST_PACKAGES
 
 step "Configuring build-asan" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DKORVEL_SANITIZE=ON -DKORVEL_DOS=OFF -DKORVEL_WINDOWS=OFF -DKORVEL_TESTS=ON -DKORVEL_BENCH=OFF

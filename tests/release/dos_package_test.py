@@ -233,10 +233,11 @@ def session(archive, version, host):
     """A DOSBox start whose drive C: holds the unpacked zip and nothing of the tests'
     own KORVEL.COM. `host`: the build's korvel, whose usage text for the name DOS
     gives (the path the program was started by) and option lines the help must
-    show, in DOS lines, with the manual where the package puts it."""
+    show, in DOS lines, with the manual where FreeDOS's installers put the package's
+    DOC folder, below %DOSDIR%."""
     usage = dosrun.usage_text(host, "C:\\BIN\\KORVEL.COM")
     help_text = (usage + dosrun.option_help(host)).replace(b"\n", b"\r\n") + \
-        b"Manual: DOC\\KORVEL\\KORVEL.TXT\r\n"
+        b"Manual: %DOSDIR%\\DOC\\KORVEL\\KORVEL.TXT\r\n"
     s = dosrun.Session("the unpacked DOS package", NOON)
     for info in archive.infolist():
         if not info.is_dir():

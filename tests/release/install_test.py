@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The Linux install as a user makes it: `cmake --install BUILD --prefix DIR`
 into a fresh prefix, then the installed korvel is run and the installed man
-page rendered with every warning an error; and the Debian package that CPack
-makes holds the same files and passes `lintian --pedantic -I` without an error
-or a warning.
+page rendered with every warning an error; every link of the installed
+Markdown documents, and every document that the man page's SEE ALSO names,
+is found in the installed tree; and the Debian package that CPack makes holds
+the same files and passes `lintian --pedantic -I` without a single tag.
 
     install_test.py --build BUILD --source SOURCE --version 1.4
 """
@@ -25,23 +26,31 @@ from host_runs import faked_clock_env, option_help, usage_text  # noqa: E402
 
 BANNER = b"KORVEL  1.4 (c) KORVEL developers\n"
 
+DOC_DIR = "share/doc/korvel"
 MAN_PAGE = "share/man/man1/korvel.1.gz"
-CHANGELOG = "share/doc/korvel/changelog.gz"
-COPYRIGHT = "share/doc/korvel/copyright"
-# The installed files and the source each is a copy of (compressed where the
-# name ends in .gz); the changelog and the copyright file are made from theirs.
+CHANGELOG = DOC_DIR + "/changelog.gz"
+COPYRIGHT = DOC_DIR + "/copyright"
+# The installed files, the file of the tree each is made from, and how:
+# "copy" the same bytes (compressed where the name ends in .gz), "links" a
+# Markdown document whose links alone name the installed files, "made" checked
+# by its own rule (the changelog in Debian's form, the licence in the copyright
+# file). A link of a tree document to one of these origins must name the file
+# installed from it.
 INSTALLED = {
-    "bin/korvel": None,
-    MAN_PAGE: "doc/korvel.1",
-    "share/doc/korvel/README.md": "README.md",
-    "share/doc/korvel/CONTRIBUTING.md": "CONTRIBUTING.md",
-    "share/doc/korvel/doc/DESIGN.md": "doc/DESIGN.md",
-    "share/doc/korvel/KORVEL.TXT": "doc/KORVEL.TXT",
-    CHANGELOG: None,
-    COPYRIGHT: None,
+    "bin/korvel": (None, "made"),
+    MAN_PAGE: ("doc/korvel.1", "copy"),
+    DOC_DIR + "/README.md": ("README.md", "links"),
+    DOC_DIR + "/CONTRIBUTING.md": ("CONTRIBUTING.md", "links"),
+    DOC_DIR + "/DESIGN.md": ("doc/DESIGN.md", "links"),
+    DOC_DIR + "/KORVEL.TXT": ("doc/KORVEL.TXT", "copy"),
+    CHANGELOG: ("CHANGELOG.md", "made"),
+    COPYRIGHT: ("LICENSE", "made"),
 }
-# The licence is in the copyright file, not beside it.
-NOT_INSTALLED = ("share/doc/korvel/LICENSE",)
+# The licence is in the copyright file, not beside it; the documents lie in
+# one folder (lintian: repeated-path-segment for doc/ in it).
+NOT_INSTALLED = (DOC_DIR + "/LICENSE", DOC_DIR + "/doc")
+# A Markdown link's target: "[text](TARGET)", or a reference "[name]: TARGET".
+LINK = re.compile(r"\]\(([^)\s]*)\)|^\[[^\]]+\]:\s*(\S+)", re.M)
 
 TODAY = datetime.date(2026, 12, 22)
 
@@ -64,12 +73,14 @@ def installed_text(path):
 
 
 def check_installed_tree(prefix, source, version, problems):
-    for name, origin in INSTALLED.items():
+    for name, (origin, how) in INSTALLED.items():
         path = os.path.join(prefix, name)
         if not os.path.isfile(path):
             problems.append("%s was not installed" % name)
-        elif origin and installed_text(path) != read(os.path.join(source, origin)):
+        elif how == "copy" and installed_text(path) != read(os.path.join(source, origin)):
             problems.append("%s differs from %s" % (name, origin))
+        elif how == "links":
+            check_links(prefix, name, source, problems)
     for name in NOT_INSTALLED:
         if os.path.exists(os.path.join(prefix, name)):
             problems.append("%s was installed" % name)
@@ -78,6 +89,66 @@ def check_installed_tree(prefix, source, version, problems):
                         version, problems)
     if os.path.isfile(os.path.join(prefix, COPYRIGHT)):
         check_copyright(read(os.path.join(prefix, COPYRIGHT)).decode(), source, problems)
+    if os.path.isfile(os.path.join(prefix, MAN_PAGE)):
+        check_see_also(prefix, source, problems)
+
+
+def links(text):
+    """The targets of the Markdown links, in their order."""
+    return [m.group(1) if m.group(1) is not None else m.group(2) for m in LINK.finditer(text)]
+
+
+def without_links(text):
+    return LINK.sub("(link)", text)
+
+
+def check_links(prefix, name, source, problems):
+    """The installed document is its tree document but for the link targets;
+    each relative link names a file that is installed, and the one installed
+    from the file that the tree document's link names."""
+    origin = INSTALLED[name][0]
+    with open(os.path.join(source, origin)) as f:
+        tree_text = f.read()
+    with open(os.path.join(prefix, name)) as f:
+        text = f.read()
+    if without_links(text) != without_links(tree_text):
+        problems.append("%s differs from %s in more than its links" % (name, origin))
+        return
+    made_from = {o: n for n, (o, _) in INSTALLED.items() if o}
+    for tree_target, target in zip(links(tree_text), links(text)):
+        if re.match(r"[a-z][a-z0-9+.-]*:|#", target):  # a URL, or a place in the document
+            if target != tree_target:
+                problems.append("%s: the link %s became %s" % (name, tree_target, target))
+            continue
+        path, _, anchor = target.partition("#")
+        tree_path, _, tree_anchor = tree_target.partition("#")
+        installed = os.path.normpath(os.path.join(os.path.dirname(name), path))
+        tree_file = os.path.normpath(os.path.join(os.path.dirname(origin), tree_path))
+        if not os.path.isfile(os.path.join(prefix, installed)):
+            problems.append("%s links %s, which is not installed (%s)" % (name, target, installed))
+        elif made_from.get(tree_file) != installed or anchor != tree_anchor:
+            problems.append("%s links %s where the tree's %s links %s" % (name, target, origin,
+                                                                           tree_target))
+
+
+def check_see_also(prefix, source, problems):
+    """Every file of the tree or of the installed documents that the man page's
+    SEE ALSO names is in the installed documents' folder, and every path it
+    names (/usr/..., or under the prefix) is in the installed tree."""
+    page = installed_text(os.path.join(prefix, MAN_PAGE)).decode()
+    body = page.split("\n.SH SEE ALSO\n", 1)[-1].split("\n.SH ", 1)[0]
+    words = [w.rstrip(".") for w in re.findall(r"[^\s,;:()]+",
+                                                 re.sub(r"^\.[A-Z]+ ?", "", body, flags=re.M))]
+    documents = {os.path.basename(n) for n in INSTALLED if n.startswith(DOC_DIR + "/")}
+    for folder in (source, os.path.join(source, "doc")):
+        documents |= {n for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n))}
+    for word in words:
+        if "/" in word:
+            path = os.path.join(prefix, re.sub(r"^/usr/", "", word))
+            if not os.path.exists(path):
+                problems.append("korvel.1's SEE ALSO names %s, which is not installed" % word)
+        elif word in documents and not os.path.isfile(os.path.join(prefix, DOC_DIR, word)):
+            problems.append("korvel.1's SEE ALSO names %s, which is not in %s" % (word, DOC_DIR))
 
 
 def check_changelog(text, source, version, problems):
@@ -178,13 +249,16 @@ def check_debian_package(build, source, version, problems):
 
 
 def check_lintian(deb, problems):
-    """Every error and warning of lintian, the informational tags included, fails;
-    what it prints besides its tags (running as root, say) does not."""
+    """Any tag of lintian fails, the pedantic and informational ones too; what it
+    prints besides its tags (running as root, say) does not. Its temporary
+    folders go into one of the test's own, which goes with it."""
     if shutil.which("lintian") is None:
         problems.append("no lintian to check the Debian package (scripts/setup.sh installs it)")
         return
-    r = subprocess.run(["lintian", "--pedantic", "-I", deb], capture_output=True, text=True)
-    tags = [line for line in r.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    with tempfile.TemporaryDirectory(prefix="korvel-lintian-") as work:
+        r = subprocess.run(["lintian", "--pedantic", "-I", deb], capture_output=True, text=True,
+                           env=dict(os.environ, TMPDIR=work))
+    tags = [line for line in r.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
     if tags or r.returncode != 0:
         problems.append("lintian --pedantic -I: status %d\n%s%s"
                         % (r.returncode, r.stdout, r.stderr))

@@ -5,7 +5,12 @@ wineserver per faked clock. Shared by tests/cli, tests/wine and tests/release.
 A wineserver keeps running after its last program and serves every later
 program of the same prefix; one started under another faked clock can make
 a run hang, so a runner that moves the clock ends the server first
-(restart_server) and always ends it when it is done.
+(stop_server, then start_server under the new clock) and always ends it when
+it is done.
+
+Debian's Wine keeps the server's folder in TMPDIR/wine-XXXXXX, whose name the
+prefix keeps (in its file wineserver): a new prefix left the old one's folder
+in /tmp for good. So TMPDIR is the prefix's own tmp folder, which goes with it.
 """
 
 import os
@@ -23,14 +28,19 @@ def wine_env(prefix, base=None):
     env["LC_ALL"] = "C.UTF-8"
     # Wine looks for its configuration under HOME even with a prefix given.
     env.setdefault("HOME", os.environ.get("HOME", "/root"))
+    env["TMPDIR"] = prefix_tmp(prefix)
     return env
+
+
+def prefix_tmp(prefix):
+    return os.path.join(os.path.abspath(prefix), "tmp")
 
 
 def make_prefix(prefix):
     """A fresh prefix: the old one, if any, goes."""
     stop_server(prefix)
     shutil.rmtree(prefix, ignore_errors=True)
-    os.makedirs(os.path.dirname(os.path.abspath(prefix)), exist_ok=True)
+    os.makedirs(prefix_tmp(prefix))
     subprocess.run(["wineboot", "-i"], env=wine_env(prefix, {"PATH": os.environ["PATH"]}),
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True, timeout=240)

@@ -141,7 +141,7 @@ HelpRequest platform_help_request(const char *) {
     return HELP_NONE;
 }
 
-const char PLATFORM_MANUAL_LINE[] = "Manual: DOC\\KORVEL\\KORVEL.TXT\n";
+const char PLATFORM_MANUAL_LINE[] = "Manual: %DOSDIR%\\DOC\\KORVEL\\KORVEL.TXT\n";
 
 // Standard error writes out at every call, so nothing of it is waiting.
 void platform_errors_to_output() {
