@@ -12,6 +12,7 @@ import datetime
 import os
 import re
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -49,10 +50,13 @@ PROGRAM = None  # the Program under test, set by main
 
 
 class Terminal:
-    """One tmux server of our own (its own socket) with one 100 x 40 pane."""
+    """One tmux server of our own with one 100 x 40 pane. Its socket lies in a
+    folder of its own, which goes with it: by name (-L) tmux would make
+    /tmp/tmux-UID and leave it behind."""
 
     def __init__(self, folder, korvel, number):
-        self.socket = "korvel-terminal-test-%d-%d" % (os.getpid(), number)
+        self.socket_folder = tempfile.mkdtemp(prefix="korvel-tmux-%d-" % number)
+        self.socket = os.path.join(self.socket_folder, "socket")
         path = os.path.dirname(korvel) + os.pathsep + os.environ["PATH"]
         # No history file: the shell would write it into the folder as it ends.
         shell = ("env -i PATH='%s' HOME='%s' HISTFILE=/dev/null TERM=xterm TZ=UTC PS1='$ ' "
@@ -60,7 +64,7 @@ class Terminal:
         self.tmux("new-session", "-d", "-x", "100", "-y", "40", "-s", "t", "-c", folder, shell)
 
     def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+        return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
                               check=True, capture_output=True, text=True).stdout
 
     def keys(self, *names):
@@ -105,7 +109,8 @@ class Terminal:
         raise AssertionError("no korvel process under the pane")
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self.socket_folder, ignore_errors=True)
 
 
 def check(condition, message, lines=None):
