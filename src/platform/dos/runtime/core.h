@@ -34,9 +34,9 @@ constexpr int ERROR_DEVICE = 58;
 extern int16_t error_number;
 
 // The text for an error number: the host's text for each number above that
-// the program can print (ENOENT, EIO, EACCES, EMFILE, ENOSPC, ERANGE), "Is
-// a device, not a file" for ERROR_DEVICE, and "Unknown error" for every
-// other number.
+// the program can print (ENOENT, EIO, EACCES, EMFILE, ENOSPC), "Is a
+// device, not a file" for ERROR_DEVICE, and "Unknown error" for every other
+// number, ERANGE included: the program clears strtol's range error.
 const char *error_text(int number);
 
 // The error number for a refusal of the DOS services (dos_io.h), minus

@@ -10,7 +10,9 @@ int16_t error_number;
 namespace {
 
 // Each text after its error number, one byte: the host C library's words,
-// so both builds print the same line, and KORVEL's own for a device.
+// so both builds print the same line, and KORVEL's own for a device. None
+// for ERANGE: convert_int, strtol's one caller, clears the range error
+// before any line can name it.
 const char ERROR_TEXTS[] = "\x02"
                            "No such file or directory\0"
                            "\x05"
@@ -21,13 +23,10 @@ const char ERROR_TEXTS[] = "\x02"
                            "Too many open files\0"
                            "\x1C"
                            "No space left on device\0"
-                           "\x22"
-                           "Numerical result out of range\0"
                            "\x3A"
                            "Is a device, not a file\0";
 static_assert(ERROR_NO_ENTRY == 0x02 && ERROR_IO == 0x05 && ERROR_ACCESS == 0x0D &&
-              ERROR_TOO_MANY_OPEN == 0x18 && ERROR_NO_SPACE == 0x1C && ERROR_RANGE == 0x22 &&
-              ERROR_DEVICE == 0x3A);
+              ERROR_TOO_MANY_OPEN == 0x18 && ERROR_NO_SPACE == 0x1C && ERROR_DEVICE == 0x3A);
 
 } // namespace
 
