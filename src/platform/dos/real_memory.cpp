@@ -1,6 +1,7 @@
 // DosMemory over the machine's own memory, for KORVEL.COM: far accesses
 // through a segment register, the multiplex interrupt, and the PSP segment
 // and DOS version that the start-up saved.
+#include <stddef.h>
 #include <stdint.h>
 
 #include "dosmem/dosmem.h"
@@ -62,8 +63,11 @@ void real_copy_to_dos(void *, const void *source, uint16_t count, uint16_t segme
 
 // INT 2Fh with AX and BX. A resident handler may change any register, so
 // everything the compiled code keeps is saved or declared lost; CX starts
-// at 0 so that no stale value passes for an answer.
+// at 0 so that no stale value passes for an answer. The answer goes through
+// the stack into EAX as the record comes back, AX low and CX high: the
+// compiler would build it with a shift, a widening and an OR.
 MultiplexAnswer real_multiplex_query(void *, uint16_t ax, uint16_t bx) {
+    uint32_t answer;
     uint16_t cx = 0;
     asm volatile("pushl %%ebp\n\t"
                  "pushw %%ds\n\t"
@@ -71,11 +75,15 @@ MultiplexAnswer real_multiplex_query(void *, uint16_t ax, uint16_t bx) {
                  "int $0x2F\n\t"
                  "popw %%es\n\t"
                  "popw %%ds\n\t"
-                 "popl %%ebp"
-                 : "+a"(ax), "+b"(bx), "+c"(cx)
-                 :
+                 "popl %%ebp\n\t"
+                 "pushw %%cx\n\t"
+                 "pushw %%ax\n\t"
+                 "popl %%eax"
+                 : "=a"(answer), "+b"(bx), "+c"(cx)
+                 : "a"(ax)
                  : "edx", "esi", "edi", "memory", "cc");
-    return MultiplexAnswer{ax, cx};
+    static_assert(sizeof(MultiplexAnswer) == sizeof answer && offsetof(MultiplexAnswer, cx) == 2);
+    return __builtin_bit_cast(MultiplexAnswer, answer);
 }
 
 // A word of the list of lists, at Offset from where function 52h gives it in
