@@ -12,7 +12,9 @@ namespace {
 // Each text after its error number, one byte: the host C library's words,
 // so both builds print the same line, and KORVEL's own for a device. None
 // for ERANGE: convert_int, strtol's one caller, clears the range error
-// before any line can name it.
+// before any line can name it. Last, after a 0 in a number's place, the
+// text of every other number, where the search stops as at a match: the
+// table's end needs no test of its own.
 const char ERROR_TEXTS[] = "\x02"
                            "No such file or directory\0"
                            "\x05"
@@ -24,7 +26,9 @@ const char ERROR_TEXTS[] = "\x02"
                            "\x1C"
                            "No space left on device\0"
                            "\x3A"
-                           "Is a device, not a file\0";
+                           "Is a device, not a file\0"
+                           "\0"
+                           "Unknown error";
 static_assert(ERROR_NO_ENTRY == 0x02 && ERROR_IO == 0x05 && ERROR_ACCESS == 0x0D &&
               ERROR_TOO_MANY_OPEN == 0x18 && ERROR_NO_SPACE == 0x1C && ERROR_DEVICE == 0x3A);
 
@@ -32,12 +36,10 @@ static_assert(ERROR_NO_ENTRY == 0x02 && ERROR_IO == 0x05 && ERROR_ACCESS == 0x0D
 
 const char *error_text(int number) {
     const char *text = ERROR_TEXTS;
-    while (*text) {
-        if (uint8_t(*text++) == number) return text;
+    while (*text && uint8_t(*text) != number)
         while (*text++) {
         }
-    }
-    return "Unknown error";
+    return text + 1;
 }
 
 int error_of_dos(int16_t refusal) {
