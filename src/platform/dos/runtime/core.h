@@ -86,9 +86,11 @@ struct Sink {
 int vformat(Sink *sink, const char *format, va_list args);
 
 // --- formatted input ---
+// The byte given back is 16 bits wide, which holds 0..255 and END_OF_FILE:
+// no 66h prefix where KORVEL.COM reads, sets and tests it.
 struct Source {
     int (*get)(Source *source); // a byte 0..255, or END_OF_FILE
-    int pushback;               // the byte given back, or END_OF_FILE for none
+    int16_t pushback;           // the byte given back, or END_OF_FILE for none
 };
 
 int source_get(Source *source);
