@@ -126,7 +126,10 @@ long strtol(const char *text, char **end, int base) {
     return rt::strtol(text, end, base);
 }
 
-void exit(int status) {
+// Out of line: it is then exit_process's one copy, which every caller calls
+// and the Ctrl-C handler (start.S) jumps to, where exit was a call of its
+// own to exit_process.
+__attribute__((noinline)) void exit(int status) {
     rt::exit_process(status);
 }
 
