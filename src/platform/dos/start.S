@@ -48,8 +48,7 @@ _start:
 # Static storage without an initial value reads as zero. ES = DS here.
 clear_bss:
         movw    $__bss_start, %di
-        movw    $__bss_end, %cx
-        subw    %di, %cx
+        movw    $__bss_size, %cx        # the linker's difference, not one here
         xorb    %al, %al
         rep stosb
         calll   dos_start
