@@ -43,17 +43,24 @@ const char *error_text(int number) {
 }
 
 int error_of_dos(int16_t refusal) {
-    // DOS's code, the number.
-    static constexpr uint8_t PAIRS[][2] = {
+    // Last, after a 0 in a code's place, the number of every other code,
+    // where the search stops as at a match.
+    struct Pair {
+        uint8_t code; // DOS's codes are bytes
+        uint8_t number;
+    };
+    static constexpr Pair PAIRS[] = {
         {dos::FILE_NOT_FOUND, ERROR_NO_ENTRY},
         {dos::PATH_NOT_FOUND, ERROR_NO_ENTRY},
         {dos::TOO_MANY_OPEN_FILES, ERROR_TOO_MANY_OPEN},
         {dos::ACCESS_DENIED, ERROR_ACCESS},
         {dos::CRITICAL_ERROR, ERROR_IO},
+        {0, ERROR_OTHER},
     };
-    for (const uint8_t *pair : PAIRS)
-        if (pair[0] == uint8_t(-refusal)) return pair[1]; // DOS's codes are bytes
-    return ERROR_OTHER;
+    const Pair *pair = PAIRS;
+    while (pair->code != 0 && pair->code != uint8_t(-refusal))
+        ++pair;
+    return pair->number;
 }
 
 } // namespace rt
