@@ -108,7 +108,9 @@ int source_unget(int c, Source *source);
 int vscan(Source *source, const char *format, va_list args);
 
 // --- text streams over DOS handles ---
-constexpr uint8_t STREAM_ERROR = 0x01;     // a read or write failed; sticky
+// STREAM_ERROR is the top bit: a failed stream's answer, END_OF_FILE, is
+// then the flags' sign spread over the int.
+constexpr uint8_t STREAM_ERROR = 0x80;     // a read or write failed; sticky
 constexpr uint8_t STREAM_END = 0x02;       // the input ended
 constexpr uint8_t STREAM_EACH_CALL = 0x04; // written out at the end of every call
 constexpr uint8_t STREAM_AFTER_CR = 0x08;  // the last byte read was a carriage return
