@@ -17,8 +17,8 @@ bool is_digit(int c) {
 } // namespace
 
 int source_get(Source *source) {
+    if (source->pushback == END_OF_FILE) return source->get(source);
     int c = source->pushback;
-    if (c == END_OF_FILE) return source->get(source);
     source->pushback = END_OF_FILE;
     return c;
 }
