@@ -13,11 +13,11 @@
 #include "platform/dos/runtime/rt.h"
 
 // The linker script puts these at the program's own PSP (offset 0) and at
-// the start and end of the heap, both on a paragraph; told so, the compiler
-// leaves a rounding out of the heap's set-up.
+// the start and end of the heap, both on a paragraph and in that order, so
+// the heap takes them as they are: no rounding, no check at run time.
 extern "C" const uint8_t dos_psp[PSP_BYTES];
-extern "C" char __heap_start[] __attribute__((aligned(16)));
-extern "C" char __heap_limit[] __attribute__((aligned(16)));
+extern "C" char __heap_start[];
+extern "C" char __heap_limit[];
 
 int main(int argc, char **argv);
 
@@ -144,7 +144,7 @@ extern "C" [[noreturn]] void dos_start() {
     dos_version = DosVersion{static_cast<uint8_t>(version), static_cast<uint8_t>(version >> 8)};
     if (dos_version.major >= 3) critical_answer = CRITICAL_FAIL;
 
-    rt_heap_init(__heap_start, static_cast<uint32_t>(__heap_limit - __heap_start));
+    rt_heap_init_aligned(__heap_start, __heap_limit);
 
     int count = split_command_tail();
     exit(main(count, argument_vector));
