@@ -36,14 +36,14 @@ void real_write_byte(void *, uint16_t segment, uint16_t offset, uint8_t value) {
 // bits of the offset, so a block of up to FFF0h bytes (the most a 16-bit
 // length names) never passes the end of the segment, even where it runs past
 // offset FFFFh of the segment it was named by. The program's own side is ES
-// = DS, as DOS starts a .COM program and as the compiled code keeps it.
+// = DS, as DOS starts a .COM program and as the compiled code keeps it. A
+// far source is read through FS, as a string move takes a segment for its
+// source, so DS stays; a far destination can only be ES, put back after.
 void real_copy_from_dos(void *, uint16_t segment, uint16_t offset, uint16_t count,
                         void *destination) {
     uint16_t from = offset & 0x0F;
-    asm volatile("pushw %%ds\n\t"
-                 "movw %w3, %%ds\n\t"
-                 "rep movsb\n\t"
-                 "popw %%ds"
+    asm volatile("movw %w3, %%fs\n\t"
+                 "rep movsb %%fs:(%%si), %%es:(%%di)"
                  : "+S"(from), "+D"(destination), "+c"(count)
                  : "r"(static_cast<uint16_t>(segment + (offset >> 4)))
                  : "memory");
