@@ -23,9 +23,21 @@ uint8_t real_read_byte(void *, uint16_t segment, uint16_t offset) {
 }
 
 // The segment takes in all but the low four bits of the offset, so the word
-// never straddles the end of a segment, at offset FFFFh included.
+// never straddles the end of a segment, at offset FFFFh included. Written
+// out: the compiler made each step 32 bits wide. The address is ECX, not
+// BX: the callers keep values in EBX across the call.
 uint16_t real_read_word(void *, uint16_t segment, uint16_t offset) {
-    return far_read_word(static_cast<uint16_t>(segment + (offset >> 4)), offset & 0x0F);
+    uint16_t value;
+    asm volatile("movw %%cx, %%ax\n\t"
+                 "shrw $4, %%ax\n\t"
+                 "addw %%dx, %%ax\n\t"
+                 "movw %%ax, %%fs\n\t"
+                 "andl $0x0F, %%ecx\n\t"
+                 "movw %%fs:(%%ecx), %%ax"
+                 : "=&a"(value), "+c"(offset)
+                 : "d"(segment)
+                 : "memory");
+    return value;
 }
 
 void real_write_byte(void *, uint16_t segment, uint16_t offset, uint8_t value) {
