@@ -75,13 +75,17 @@ void real_copy_to_dos(void *, const void *source, uint16_t count, uint16_t segme
 
 // INT 2Fh with AX and BX. A resident handler may change any register, so
 // everything the compiled code keeps is saved or declared lost; CX starts
-// at 0 so that no stale value passes for an answer. The answer goes through
-// the stack into EAX as the record comes back, AX low and CX high: the
-// compiler would build it with a shift, a widening and an OR.
+// at 0 so that no stale value passes for an answer. The asm takes AX and BX
+// in DX and CX, where the arguments come, and moves them 16 bits wide, where
+// the compiler would move all 32; the answer goes through the stack into EAX
+// as the record comes back, AX low and CX high, which the compiler would
+// build with a shift, a widening and an OR.
 MultiplexAnswer real_multiplex_query(void *, uint16_t ax, uint16_t bx) {
     uint32_t answer;
-    uint16_t cx = 0;
-    asm volatile("pushl %%ebp\n\t"
+    asm volatile("movw %%dx, %%ax\n\t"
+                 "movw %%cx, %%bx\n\t"
+                 "xorw %%cx, %%cx\n\t"
+                 "pushl %%ebp\n\t"
                  "pushw %%ds\n\t"
                  "pushw %%es\n\t"
                  "int $0x2F\n\t"
@@ -91,9 +95,9 @@ MultiplexAnswer real_multiplex_query(void *, uint16_t ax, uint16_t bx) {
                  "pushw %%cx\n\t"
                  "pushw %%ax\n\t"
                  "popl %%eax"
-                 : "=a"(answer), "+b"(bx), "+c"(cx)
-                 : "a"(ax)
-                 : "edx", "esi", "edi", "memory", "cc");
+                 : "=&a"(answer), "+d"(ax), "+c"(bx)
+                 :
+                 : "ebx", "esi", "edi", "memory", "cc");
     static_assert(sizeof(MultiplexAnswer) == sizeof answer && offsetof(MultiplexAnswer, cx) == 2);
     return __builtin_bit_cast(MultiplexAnswer, answer);
 }
