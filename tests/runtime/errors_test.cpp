@@ -19,7 +19,7 @@ const char DEVICE[] = "Is a device, not a file"; // KORVEL's own: the host has n
 // program can print one, KORVEL's own for a device, "Unknown error" for the
 // rest, 0 and the numbers the runtime sets but never prints included.
 TEST(ErrorText, EveryNumber) {
-    const int with_text[] = {ENOENT, EIO, EACCES, EMFILE, ENOSPC, ERANGE};
+    const int with_text[] = {ENOENT, EIO, EACCES, EMFILE, ENOSPC};
     auto expected = [&](int number) {
         for (int host : with_text)
             if (number == host) return std::string(std::strerror(host));
@@ -27,9 +27,9 @@ TEST(ErrorText, EveryNumber) {
     };
     for (int number = -32768; number <= 32767; ++number)
         ASSERT_EQ(rt::error_text(number), expected(number)) << number;
-    for (int number : {INT_MAX, INT_MIN, 65536 + ENOENT, -65536 + ERANGE})
+    for (int number : {INT_MAX, INT_MIN, 65536 + ENOENT, -65536 + EACCES})
         EXPECT_STREQ(rt::error_text(number), UNKNOWN) << number;
-    EXPECT_STREQ(rt::error_text(rt::ERROR_RANGE), "Numerical result out of range");
+    EXPECT_STREQ(rt::error_text(rt::ERROR_RANGE), UNKNOWN) << "convert_int clears it";
     EXPECT_STREQ(rt::error_text(rt::ERROR_NO_SPACE), "No space left on device");
 }
 

@@ -119,6 +119,27 @@ TEST_F(Heap, UnalignedOrTinyArenas) {
     EXPECT_EQ(rt::heap_alloc(1), nullptr);
 }
 
+// KORVEL.COM's arena, aligned by the linker script: every byte from start to
+// end is the heap's, and none after it. A block of the arena before, freed
+// once the new one is in use, gives none of its space to the new heap.
+TEST_F(Heap, AlignedArenaIsUsedWhole) {
+    rt_heap_init_aligned(arena, arena + 4 * HEADER);
+    void *before = rt::heap_alloc(1);
+    ASSERT_NE(before, nullptr);
+
+    unsigned char *start = arena + 8 * HEADER;
+    rt_heap_init_aligned(start, start + 4 * HEADER);
+    void *p = rt::heap_alloc(3 * HEADER);
+    EXPECT_EQ(p, static_cast<void *>(start + HEADER)) << "the first header at the start";
+    EXPECT_EQ(rt::heap_alloc(1), nullptr) << "nothing past the end";
+    rt::heap_free(p);
+    rt::heap_free(before);
+    EXPECT_EQ(rt::heap_alloc(3 * HEADER), p) << "the old arena's block is no longer the heap's";
+
+    rt_heap_init_aligned(start, start);
+    EXPECT_EQ(rt::heap_alloc(1), nullptr) << "an empty arena";
+}
+
 // Random sequences against a model of the stack: each block lies in the
 // arena, aligned, apart from every other, and keeps what was written into
 // it; the free space is what lies above the highest block not yet freed,

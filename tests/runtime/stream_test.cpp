@@ -292,8 +292,8 @@ TEST_F(Streams, PrintErrorWritesTheLineTheHostWrites) {
         const char *prefix;
         int number;
     };
-    const Row rows[] = {{"System error", ERANGE}, {"x", ERANGE}, {"", ERANGE},
-                        {nullptr, ERANGE},        {"x", ENOENT}, {"x", ENOSPC}};
+    const Row rows[] = {{"System error", EACCES}, {"x", EACCES}, {"", EACCES},
+                        {nullptr, EACCES},        {"x", ENOENT}, {"x", ENOSPC}};
     for (const Row &row : rows) {
         reset_fake_dos();
         rt::error_number = row.number;

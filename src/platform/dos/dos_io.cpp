@@ -26,13 +26,15 @@ template <uint8_t Function> int16_t transfer(uint16_t handle, const void *buffer
     return ax;
 }
 
-// Functions 3Ch and 3Dh: AX, CX attributes, DS:DX path.
+// Functions 3Ch and 3Dh: AX, CX attributes (0, cleared as CX alone, where
+// the compiler would clear all of ECX), DS:DX path.
 template <uint16_t Function> int16_t open_path(const char *path) {
     int16_t ax;
-    asm volatile("movw %[function], %%ax\n\t" DOS_CALL
+    asm volatile("movw %[function], %%ax\n\t"
+                 "xorw %%cx, %%cx\n\t" DOS_CALL
                  : "=a"(ax)
-                 : [function] "i"(Function), "c"(static_cast<uint16_t>(0)), "d"(near_offset(path))
-                 : "memory", "cc");
+                 : [function] "i"(Function), "d"(near_offset(path))
+                 : "cx", "memory", "cc");
     return ax;
 }
 

@@ -7,7 +7,7 @@
 
 #include "dosmem/dosmem.h"
 
-// The segment of the program's own PSP, as DOS passed it at the start.
+// The segment of the program's own PSP, where DOS loaded the program.
 uint16_t startup_psp_segment();
 
 // The DOS version (function 30h) read at the start.

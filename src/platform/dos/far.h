@@ -1,6 +1,10 @@
-// Memory outside the program's own segment, reached through FS. The compiled
-// code never uses FS, so it can be loaded freely. Offsets stay inside
-// 0..FFFFh: a real-mode access past the segment limit faults on a 386.
+// Bytes outside the program's own segment, reached through FS. The compiled
+// code never uses FS, so it can be loaded freely. The offset is a 16-bit
+// address in BX: it stays inside 0..FFFFh (a real-mode access past the
+// segment limit faults on a 386) and needs neither a widening nor a 67h
+// prefix. It is moved there inside the asm, 16 bits wide, where the
+// compiler would move all of the register. The word read is
+// real_read_word's own (real_memory.cpp).
 #pragma once
 
 #include <stdint.h>
@@ -8,33 +12,19 @@
 inline uint8_t far_read_byte(uint16_t segment, uint16_t offset) {
     uint8_t value;
     asm volatile("movw %w1, %%fs\n\t"
-                 "movb %%fs:(%k2), %0"
+                 "movw %w2, %%bx\n\t"
+                 "movb %%fs:(%%bx), %0"
                  : "=q"(value)
-                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
-                 : "memory");
+                 : "r"(segment), "r"(offset)
+                 : "bx", "memory");
     return value;
 }
 
 inline void far_write_byte(uint16_t segment, uint16_t offset, uint8_t value) {
     asm volatile("movw %w0, %%fs\n\t"
-                 "movb %b2, %%fs:(%k1)"
+                 "movw %w1, %%bx\n\t"
+                 "movb %b2, %%fs:(%%bx)"
                  :
-                 : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
-                 : "memory");
-}
-
-// The word at segment:offset; its high byte is at the next linear address,
-// which is in the next segment's range when the low byte sits at FFFFh.
-inline uint16_t far_read_word(uint16_t segment, uint16_t offset) {
-    if (offset == 0xFFFF)
-        return static_cast<uint16_t>(far_read_byte(segment, offset) |
-                                     far_read_byte(static_cast<uint16_t>(segment + 0x1000), 0)
-                                         << 8);
-    uint16_t value;
-    asm volatile("movw %w1, %%fs\n\t"
-                 "movw %%fs:(%k2), %0"
-                 : "=r"(value)
-                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
-                 : "memory");
-    return value;
+                 : "r"(segment), "r"(offset), "q"(value)
+                 : "bx", "memory");
 }

@@ -44,6 +44,7 @@ SECTIONS
         *(COMMON)
         __bss_end = .;
     }
+    __bss_size = __bss_end - __bss_start;
     /* The heap starts on the paragraph after .bss. */
     __heap_start = ALIGN(__bss_end, 16);
     /DISCARD/ : {

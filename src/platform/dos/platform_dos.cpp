@@ -107,20 +107,20 @@ void platform_clear_screen() {
         "xorw %%bx, %%bx\n\t"
         "int $0x10\n\t"
         "movb %%ah, %%bh\n\t"
-        "movw %[data], %%ax\n\t"
-        "movw %%ax, %%fs\n\t"
+        "pushw %[data]\n\t"
+        "popw %%fs\n\t"
         "movb %%fs:%c[last_row], %%dh\n\t"
         "testb %%dh, %%dh\n\t"
         "jnz 1f\n\t"
         "movb %[default_last_row], %%dh\n"
         "1:\n\t"
-        // The columns are a word, but a text mode never has more than DL can name.
+        // The columns are a word, but a text mode never has more than DL can
+        // name. The last column is one less, and the borrow tells a 0.
         "movb %%fs:%c[columns], %%dl\n\t"
-        "testb %%dl, %%dl\n\t"
-        "jnz 2f\n\t"
-        "movb %[default_columns], %%dl\n"
+        "subb $1, %%dl\n\t"
+        "jnc 2f\n\t"
+        "movb %[default_last_column], %%dl\n"
         "2:\n\t"
-        "decb %%dl\n\t"
         "movw $0x0600, %%ax\n\t"
         "xorw %%cx, %%cx\n\t"
         "pushw %%ds\n\t"
@@ -133,7 +133,7 @@ void platform_clear_screen() {
         "popl %%ebp"
         :
         : [data] "i"(BIOS_DATA_SEGMENT), [last_row] "i"(BIOS_LAST_ROW), [columns] "i"(BIOS_COLUMNS),
-          [default_last_row] "i"(DEFAULT_LAST_ROW), [default_columns] "i"(DEFAULT_COLUMNS)
+          [default_last_row] "i"(DEFAULT_LAST_ROW), [default_last_column] "i"(DEFAULT_COLUMNS - 1)
         : "eax", "ebx", "ecx", "edx", "memory", "cc");
 }
 

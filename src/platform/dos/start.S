@@ -48,8 +48,7 @@ _start:
 # Static storage without an initial value reads as zero. ES = DS here.
 clear_bss:
         movw    $__bss_start, %di
-        movw    $__bss_end, %cx
-        subw    %di, %cx
+        movw    $__bss_size, %cx        # the linker's difference, not one here
         xorb    %al, %al
         rep stosb
         calll   dos_start
@@ -60,13 +59,13 @@ clear_bss:
 # the streams. DOS calls it on the program's stack with the registers of the
 # interrupted call, so DS and ES are already the program's (far memory goes
 # through FS); the flags and the upper half of ESP are set as at the start.
-# A Ctrl-C during the flush comes back here and ends the run at once.
+# A Ctrl-C during the flush comes back here and ends the run at once. Of
+# exit's int only the low byte is the status, so AL alone is set.
         .globl dos_break
 dos_break:
         cld
         movzwl  %sp, %esp
-        xorl    %eax, %eax
-        movb    $5, %al                 # exit's argument (regparm)
+        movb    $5, %al                 # exit's status (regparm), a byte
         btsw    $0, break_taken
         jnc     exit
         movb    $0x4C, %ah

@@ -13,11 +13,11 @@
 #include "platform/dos/runtime/rt.h"
 
 // The linker script puts these at the program's own PSP (offset 0) and at
-// the start and end of the heap, both on a paragraph; told so, the compiler
-// leaves a rounding out of the heap's set-up.
+// the start and end of the heap, both on a paragraph and in that order, so
+// the heap takes them as they are: no rounding, no check at run time.
 extern "C" const uint8_t dos_psp[PSP_BYTES];
-extern "C" char __heap_start[] __attribute__((aligned(16)));
-extern "C" char __heap_limit[] __attribute__((aligned(16)));
+extern "C" char __heap_start[];
+extern "C" char __heap_limit[];
 
 int main(int argc, char **argv);
 
@@ -28,7 +28,6 @@ constexpr uint16_t TAIL_CAPACITY = PSP_BYTES - PSP_TAIL_LENGTH - 1; // 127
 constexpr uint16_t MAX_ARGUMENTS = TAIL_CAPACITY / 2 + 1;           // "a b c ..." at most
 constexpr uint16_t PATH_CAPACITY = 128;
 
-uint16_t psp_segment;
 DosVersion dos_version;
 
 char tail_text[1 + TAIL_CAPACITY + 1]; // a 0 before the first argument
@@ -110,8 +109,12 @@ int split_command_tail() {
 
 } // namespace
 
+// CS: the tiny model never changes it from the PSP's segment, where DOS
+// loads a .COM program, and a read of it is shorter than a stored copy.
 uint16_t startup_psp_segment() {
-    return psp_segment;
+    uint16_t segment;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
 }
 
 DosVersion startup_dos_version() {
@@ -119,8 +122,6 @@ DosVersion startup_dos_version() {
 }
 
 extern "C" [[noreturn]] void dos_start() {
-    uint16_t segment;
-    asm("movw %%cs, %0" : "=r"(segment));
     // KORVEL's own Ctrl-C and critical-error handlers (start.S), set only
     // now: the Ctrl-C handler flushes streams that live in .bss. DOS puts
     // the shell's back from the PSP when the program ends. The moves are
@@ -134,7 +135,6 @@ extern "C" [[noreturn]] void dos_start() {
                  :
                  :
                  : "ax", "dx");
-    psp_segment = segment;
     uint16_t version;
     asm volatile("movw $0x3000, %%ax\n\t"
                  "int $0x21"
@@ -144,7 +144,7 @@ extern "C" [[noreturn]] void dos_start() {
     dos_version = DosVersion{static_cast<uint8_t>(version), static_cast<uint8_t>(version >> 8)};
     if (dos_version.major >= 3) critical_answer = CRITICAL_FAIL;
 
-    rt_heap_init(__heap_start, static_cast<uint32_t>(__heap_limit - __heap_start));
+    rt_heap_init_aligned(__heap_start, __heap_limit);
 
     int count = split_command_tail();
     exit(main(count, argument_vector));

@@ -34,9 +34,9 @@ constexpr int ERROR_DEVICE = 58;
 extern int16_t error_number;
 
 // The text for an error number: the host's text for each number above that
-// the program can print (ENOENT, EIO, EACCES, EMFILE, ENOSPC, ERANGE), "Is
-// a device, not a file" for ERROR_DEVICE, and "Unknown error" for every
-// other number.
+// the program can print (ENOENT, EIO, EACCES, EMFILE, ENOSPC), "Is a
+// device, not a file" for ERROR_DEVICE, and "Unknown error" for every other
+// number, ERANGE included: the program clears strtol's range error.
 const char *error_text(int number);
 
 // The error number for a refusal of the DOS services (dos_io.h), minus
@@ -86,9 +86,11 @@ struct Sink {
 int vformat(Sink *sink, const char *format, va_list args);
 
 // --- formatted input ---
+// The byte given back is 16 bits wide, which holds 0..255 and END_OF_FILE:
+// no 66h prefix where KORVEL.COM reads, sets and tests it.
 struct Source {
     int (*get)(Source *source); // a byte 0..255, or END_OF_FILE
-    int pushback;               // the byte given back, or END_OF_FILE for none
+    int16_t pushback;           // the byte given back, or END_OF_FILE for none
 };
 
 int source_get(Source *source);
@@ -106,7 +108,9 @@ int source_unget(int c, Source *source);
 int vscan(Source *source, const char *format, va_list args);
 
 // --- text streams over DOS handles ---
-constexpr uint8_t STREAM_ERROR = 0x01;     // a read or write failed; sticky
+// STREAM_ERROR is the top bit: a failed stream's answer, END_OF_FILE, is
+// then the flags' sign spread over the int.
+constexpr uint8_t STREAM_ERROR = 0x80;     // a read or write failed; sticky
 constexpr uint8_t STREAM_END = 0x02;       // the input ended
 constexpr uint8_t STREAM_EACH_CALL = 0x04; // written out at the end of every call
 constexpr uint8_t STREAM_AFTER_CR = 0x08;  // the last byte read was a carriage return

@@ -19,13 +19,17 @@ uintptr_t *top_block; // the header of the last block, null for none
 
 } // namespace
 
+void rt_heap_init_aligned(void *start, void *end) {
+    top_block = nullptr;
+    heap_top = uintptr_t(start);
+    heap_end = uintptr_t(end);
+}
+
 void rt_heap_init(void *start, uint32_t size) {
     uintptr_t first = (uintptr_t(start) + ALIGN_MASK) & ~ALIGN_MASK;
     uintptr_t last = (uintptr_t(start) + size) & ~ALIGN_MASK;
     if (start == nullptr || last < first) last = first; // no room at all
-    top_block = nullptr;
-    heap_top = first;
-    heap_end = last;
+    rt_heap_init_aligned(reinterpret_cast<void *>(first), reinterpret_cast<void *>(last));
 }
 
 namespace rt {

@@ -17,22 +17,21 @@ static_assert(ENOENT == rt::ERROR_NO_ENTRY && EIO == rt::ERROR_IO &&
               ERANGE == rt::ERROR_RANGE);
 static_assert(sizeof(long) == sizeof(int32_t), "strtol's long is the core's 32 bits");
 
+// The arguments after format, as va_start makes them: the list of a 32-bit
+// x86 is a plain pointer, the address of the first. va_start would also
+// store it in a stack slot that nothing reads, as the build keeps dead
+// stores (-fno-tree-dse): 8 or 9 bytes in each of printf, fprintf and scanf.
+#define ARGUMENTS_AFTER(format) static_cast<va_list>(__builtin_next_arg(format))
+static_assert(__is_same(va_list, char *), "the argument list is a pointer");
+
 extern "C" {
 
 int printf(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    int result = rt::stream_vprintf(stdout, format, args);
-    va_end(args);
-    return result;
+    return rt::stream_vprintf(stdout, format, ARGUMENTS_AFTER(format));
 }
 
 int fprintf(FILE *stream, const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    int result = rt::stream_vprintf(stream, format, args);
-    va_end(args);
-    return result;
+    return rt::stream_vprintf(stream, format, ARGUMENTS_AFTER(format));
 }
 
 int vprintf(const char *format, va_list args) {
@@ -80,11 +79,7 @@ int ungetc(int c, FILE *stream) {
 }
 
 int scanf(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    int result = rt::vscan(&stdin->source, format, args);
-    va_end(args);
-    return result;
+    return rt::vscan(&stdin->source, format, ARGUMENTS_AFTER(format));
 }
 
 FILE *fopen(const char *path, const char *mode) {
@@ -126,7 +121,10 @@ long strtol(const char *text, char **end, int base) {
     return rt::strtol(text, end, base);
 }
 
-void exit(int status) {
+// Out of line: it is then exit_process's one copy, which every caller calls
+// and the Ctrl-C handler (start.S) jumps to, where exit was a call of its
+// own to exit_process.
+__attribute__((noinline)) void exit(int status) {
     rt::exit_process(status);
 }
 

@@ -17,8 +17,8 @@ bool is_digit(int c) {
 } // namespace
 
 int source_get(Source *source) {
+    if (source->pushback == END_OF_FILE) return source->get(source);
     int c = source->pushback;
-    if (c == END_OF_FILE) return source->get(source);
     source->pushback = END_OF_FILE;
     return c;
 }
@@ -35,24 +35,25 @@ int vscan(Source *source, const char *format, va_list args) {
     int c = source_get(source);
     for (; *format; ++format) {
         const uint8_t f = uint8_t(*format);
-        // White space in the format and %d both skip white space first.
-        if (f == '%' || is_space(f)) {
-            while (is_space(c))
-                c = source_get(source);
-            if (f != '%') continue;
-            ++format; // the 'd': no other conversion is known
-            const bool negative = c == '-';
-            if (negative || c == '+') c = source_get(source);
-            if (!is_digit(c)) break;
-            uint32_t value = 0;
-            for (; is_digit(c); c = source_get(source))
-                value = value * 10 + uint32_t(c - '0');
-            *va_arg(args, int *) = int(negative ? 0u - value : value);
-            ++stored;
-        } else {
+        // A literal byte first: in this order KORVEL.COM's loop is shortest.
+        if (f != '%' && !is_space(f)) {
             if (c != f) break;
             c = source_get(source);
+            continue;
         }
+        // White space in the format and %d both skip white space first.
+        while (is_space(c))
+            c = source_get(source);
+        if (f != '%') continue;
+        ++format; // the 'd': no other conversion is known
+        const bool negative = c == '-';
+        if (negative || c == '+') c = source_get(source);
+        if (!is_digit(c)) break;
+        uint32_t value = 0;
+        for (; is_digit(c); c = source_get(source))
+            value = value * 10 + uint32_t(c - '0');
+        *va_arg(args, int *) = int(negative ? 0u - value : value);
+        ++stored;
     }
     source_unget(c, source);
     return stored;

@@ -68,8 +68,10 @@ constexpr Stream stream_on(int16_t handle, uint8_t flags, char *buffer) {
 }
 
 // The end of a call that wrote: standard output and standard error go out
-// now. END_OF_FILE when the stream has failed.
+// now. END_OF_FILE when the stream has failed, else 0: as END_OF_FILE is -1,
+// the answer ORed with a byte or a count is the call's own answer.
 int end_of_call(Stream *stream) {
+    static_assert(END_OF_FILE == -1);
     if (stream->flags & STREAM_EACH_CALL) return stream_flush(stream); // the same answer
     return stream->flags & STREAM_ERROR ? END_OF_FILE : 0;
 }
@@ -152,7 +154,7 @@ int stream_error(Stream *stream) {
 // in KORVEL.COM than one in each caller.
 __attribute__((noinline)) int stream_put(int c, Stream *stream) {
     put_text_byte(&stream->sink, char(c));
-    return end_of_call(stream) == 0 ? uint8_t(c) : END_OF_FILE;
+    return end_of_call(stream) | uint8_t(c);
 }
 
 int stream_puts(const char *s, Stream *stream) {
@@ -162,7 +164,7 @@ int stream_puts(const char *s, Stream *stream) {
 
 int stream_vprintf(Stream *stream, const char *format, va_list args) {
     int count = vformat(&stream->sink, format, args);
-    return end_of_call(stream) == 0 ? count : END_OF_FILE;
+    return end_of_call(stream) | count;
 }
 
 int stream_get(Stream *stream) {

@@ -10,11 +10,14 @@ size_t strlen(const char *s) {
     return size_t(end - s);
 }
 
-// Bytes compare as unsigned char, as in every C library.
+// Bytes compare as unsigned char, as in every C library: as bytes, and
+// subtracted only for the answer, which in KORVEL.COM is shorter than a
+// 32-bit difference tested at every byte.
 int strncmp(const char *a, const char *b, size_t n) {
-    for (; n != 0; --n, ++a, ++b) {
-        int difference = uint8_t(*a) - uint8_t(*b);
-        if (difference != 0 || *a == '\0') return difference;
+    for (; n != 0; --n) {
+        uint8_t x = uint8_t(*a++);
+        uint8_t y = uint8_t(*b++);
+        if (x != y || x == 0) return x - y;
     }
     return 0;
 }

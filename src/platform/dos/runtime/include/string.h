@@ -18,7 +18,8 @@ void *memmove(void *to, const void *from, size_t n);
 void *memset(void *to, int c, size_t n);
 int memcmp(const void *a, const void *b, size_t n);
 
-// The text for an error number: ERANGE's, or "Unknown error" for any other.
+// The text for an error number (rt::error_text): the host's for the reasons
+// KORVEL.COM can print, else "Unknown error".
 char *strerror(int number);
 
 } // extern "C"
