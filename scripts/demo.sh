@@ -29,20 +29,26 @@ printf 'sample\r\n' > "$work/REPORT.TXT"
 touch -d 'yesterday 09:30' "$work/REPORT.TXT"
 
 # The batch file a user would write: today's date, last Monday, a week on,
-# the weekday's name, and whether REPORT.TXT is older than today.
+# the weekday's name, whether REPORT.TXT is older than today, a sortable
+# date and the ISO week for file names, and the line PRINT writes for capture.
 cat > "$work/DEMO.BAT" <<'BAT'
 @echo off
 KORVEL TODAY Y SVAR 7 FILE REPORT.TXT > RUN.TXT
-KORVEL MONDAY DOW MON > NUL
-KORVEL DAY WD > NUL
-KORVEL LATER DIF 30 ENV 3 > NUL
+KORVEL MONDAY DOW MON Q
+KORVEL DAY WD Q
+KORVEL LATER DIF 30 ENV 3 Q
 call LATER.BAT
+KORVEL STAMP FMT YYYY-MM-DD Q
+KORVEL WEEK FMT GGGG-WW Q
+KORVEL ISO FMT YYYYMMDD PRINT > PRINT.TXT
 echo TODAY=%TODAY%> VARS.TXT
 echo TODAY2=%TODAY2%>> VARS.TXT
 echo TODAYF=%TODAYF%>> VARS.TXT
 echo MONDAY=%MONDAY%>> VARS.TXT
 echo DAY=%DAY%>> VARS.TXT
 echo LATER=%LATER%>> VARS.TXT
+echo STAMP=%STAMP%>> VARS.TXT
+echo WEEK=%WEEK%>> VARS.TXT
 BAT
 
 run_dosbox() {
@@ -59,5 +65,7 @@ echo "What KORVEL.COM printed on its first run:"
 tr -d '\r' < "$work/RUN.TXT" | sed 's/^/    /'
 echo "LATER.BAT, written with ENV 3:"
 od -c "$work/LATER.BAT" | sed 's/^/    /'
+echo "What KORVEL ISO FMT YYYYMMDD PRINT wrote, for capture:"
+od -c "$work/PRINT.TXT" | sed 's/^/    /'
 echo "The variables the batch file saw:"
 tr -d '\r' < "$work/VARS.TXT" | sed 's/^/    /'
