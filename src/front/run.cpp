@@ -296,7 +296,9 @@ bool convert_variable_name(ArgSpec *row, char *text) {
     return false;
 }
 
-FILE *message_stream() {
+// Out of line: a copy of the test at each of its callers costs KORVEL.COM
+// more than the calls.
+__attribute__((noinline)) FILE *message_stream() {
     return options.print ? stderr : stdout;
 }
 
