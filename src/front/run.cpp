@@ -83,11 +83,18 @@ const char OPTION_HELP[] = "DIF\tdays on\n"
                            "Q\tno banner\n"
                            "ERRORLEVEL 0: all stored; 1 or more: failed\n";
 
+// "Cannot write ", what, name, ": " and the system's reason: both write
+// failures in one format, so KORVEL.COM makes one call and looks up one
+// reason.
+[[noreturn]] void write_failed(const char *what, const char *name, int16_t status) {
+    fprintf(stderr, "Cannot write %s%s: %s\n", what, name, strerror(errno));
+    platform_exit(status);
+}
+
 // Standard output takes the run's result under PRINT or the help: one that
 // did not get there must not end in a status that says it did.
 [[noreturn]] void output_failed() {
-    fprintf(stderr, "Cannot write to standard output: %s\n", strerror(errno));
-    platform_exit(STATUS_NO_OUTPUT);
+    write_failed("to standard output", "", STATUS_NO_OUTPUT);
 }
 
 // ENVtype 3 only. The name is the VARiable text as typed, before any
@@ -98,8 +105,7 @@ char batch_name[VARIABLE_NAME_MAX + sizeof(".bat")];
 // With the system's reason: a missing folder, no right to write, a device's
 // name, a full disk.
 [[noreturn]] void batch_write_failed() {
-    fprintf(stderr, "Cannot write batch file %s: %s\n", batch_name, strerror(errno));
-    platform_exit(STATUS_CANNOT_WRITE_BATCH);
+    write_failed("batch file ", batch_name, STATUS_CANNOT_WRITE_BATCH);
 }
 
 void open_batch_file(const char *variable) {
