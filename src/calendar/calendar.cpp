@@ -173,8 +173,10 @@ __attribute__((noinline)) void date_of(DayNumber n, CalendarDate *date) {
 
 // The day of n's calendar year, [1, 366], and that year, for date_of's days:
 // n counted from day 0 of January, which day_number gives for every year the
-// texts and the weeks meet, year -1 (65535 as 16 bits) included.
-int16_t day_in_year(DayNumber n, int16_t *year) {
+// texts and the weeks meet, year -1 (65535 as 16 bits) included. Inline in
+// both callers: KORVEL.COM takes both into the picture's value, where the
+// copies cost less than the calls.
+__attribute__((always_inline)) inline int16_t day_in_year(DayNumber n, int16_t *year) {
     CalendarDate date;
     date_of(n, &date);
     *year = date.year;
