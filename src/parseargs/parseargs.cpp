@@ -121,7 +121,7 @@ bool convert_int(ArgSpec *row, char *text) {
     long value = strtol(text, &end, 0);
     errno = 0;
     if (*end != 0) return refuse_value(row, text, "integer");
-    if (value < INT16_MIN || value > INT16_MAX) {
+    if (int16_t(value) != value) { // outside INT16_MIN..INT16_MAX
         report_diagnostic("integer argument '%s' for %s outside -32768..32767", text, row->keyword);
         return false;
     }
