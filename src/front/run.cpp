@@ -97,6 +97,15 @@ const char OPTION_HELP[] = "DIF\tdays on\n"
     write_failed("to standard output", "", STATUS_NO_OUTPUT);
 }
 
+// Copies the VARiable text into out and returns the copy's end, where a
+// suffix goes. Out of line: one loop for the three names made from it, where
+// strcpy and strlen were two calls at each.
+__attribute__((noinline)) char *put_variable(char *out) {
+    for (const char *p = options.variable; (*out = *p++) != '\0';)
+        ++out;
+    return out;
+}
+
 // ENVtype 3 only. The name is the VARiable text as typed, before any
 // upper-casing, so it is kept apart from the text.
 FILE *batch_file = nullptr;
@@ -108,10 +117,10 @@ char batch_name[VARIABLE_NAME_MAX + sizeof(".bat")];
     write_failed("batch file ", batch_name, STATUS_CANNOT_WRITE_BATCH);
 }
 
-void open_batch_file(const char *variable) {
+void open_batch_file() {
     // ".bat" a byte at a time after NAME: the compiler makes two stores of
     // them, where strcat is two calls in KORVEL.COM.
-    char *end = batch_name + strlen(strcpy(batch_name, variable));
+    char *end = put_variable(batch_name);
     end[0] = '.';
     end[1] = 'b';
     end[2] = 'a';
@@ -185,7 +194,7 @@ void make_digits(DayNumber date, char *value) {
 // The VARiable text followed by one letter; its length is bounded by
 // convert_variable_name.
 char *derived_name(char *out, char suffix) {
-    char *end = out + strlen(strcpy(out, options.variable));
+    char *end = put_variable(out);
     end[0] = suffix;
     end[1] = 0;
     return out;
@@ -328,7 +337,7 @@ int korvel_main(char **argv) {
         platform_catch_output_errors();
     } else {
         check_envtype();
-        if (options.envtype == ENV_BATCH) open_batch_file(options.variable);
+        if (options.envtype == ENV_BATCH) open_batch_file();
     }
 
     SystemDate today = platform_today();
