@@ -35,12 +35,6 @@ constexpr BoolWord bool_words[] = {
     {"yes", 1, 1}, {"no", 1, 0}, {"true", 1, 1}, {"false", 1, 0}, {"on", 2, 1}, {"off", 3, 0},
 };
 
-bool has_upper_letter(const char *text) {
-    for (; *text; ++text)
-        if (is_upper_letter(*text)) return true;
-    return false;
-}
-
 // Whether the key part of the argument (up to its first "=") is the keyword
 // ignoring case, or with `required` its required part: the keyword with its
 // lower-case letters skipped.
@@ -100,10 +94,13 @@ int16_t compare_ignoring_case(const char *a, const char *b) {
 // The required part of a keyword is the keyword without its lower-case
 // letters. A keyword with no capitals would have an empty required part that
 // an empty argument (or "=x") names; such a keyword is named only whole, as
-// the usage text shows it whole.
+// the usage text shows it whole. An empty key part names no required part
+// but an empty one, and an empty one nothing else, so an argument without a
+// key goes to the whole keyword alone: no walk over the keyword for capitals.
 int16_t match_keyword(const char *argument, const char *keyword) {
-    bool names = (has_upper_letter(keyword) && names_keyword(argument, keyword, true)) ||
-                 names_keyword(argument, keyword, false);
+    bool key = argument[0] != '\0' && argument[0] != '=';
+    bool names =
+        (key && names_keyword(argument, keyword, true)) || names_keyword(argument, keyword, false);
     return names ? 0 : 1;
 }
 
