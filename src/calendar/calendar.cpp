@@ -71,9 +71,12 @@ __attribute__((noinline)) constexpr int32_t days_before_year(uint32_t y) {
 static_assert(days_before_year(UINT16_MAX) + 337 + UINT16_MAX <= INT32_MAX,
               "day sum exceeds 31 bits");
 
-char *put_text(char *p, const char *text) {
-    while ((*p = *text++) != '\0')
-        ++p;
+// The name and a blank after it; returns the place after the blank. Out of
+// line, as the long date text's two copies cost more than the calls.
+__attribute__((noinline)) char *put_name(char *p, const char *name) {
+    while ((*p++ = *name++) != '\0') {
+    }
+    p[-1] = ' ';
     return p;
 }
 
@@ -221,10 +224,8 @@ int16_t long_date_text(DayNumber n, char *out) {
 
     // The weekday name and the month name, each followed by a blank; the day
     // without a leading zero; the year with all four digits.
-    char *p = put_text(out, weekday_name(day_of_week(n)));
-    *p++ = ' ';
-    p = put_text(p, month_name(date.month));
-    *p++ = ' ';
+    char *p = put_name(out, weekday_name(day_of_week(n)));
+    p = put_name(p, month_name(date.month));
     p = put_two_digits(p, date.day);
     if (p[-2] == '0') { // days 1..9 lose the leading zero
         p[-2] = p[-1];
