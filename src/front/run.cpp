@@ -151,20 +151,22 @@ void check_envtype() {
         fatal_exit(PLATFORM_NO_DOS_MEMORY, STATUS_NO_DOS_MEMORY);
 }
 
+// What a DOW value that names no weekday is told: the first three letters of
+// each weekday, from Sunday, which are also what the value is compared with.
+constexpr char BAD_WEEKDAY[] = "DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT";
+constexpr int16_t FIRST_WEEKDAY_LETTERS = 18; // "SUN", then one every 4 bytes
+static_assert(BAD_WEEKDAY[FIRST_WEEKDAY_LETTERS] == 'S' &&
+              BAD_WEEKDAY[FIRST_WEEKDAY_LETTERS + 4 * 6 + 3] == '\0');
+
 // The index of the first weekday whose first three letters the text begins
 // with, in either case; ends the run when there is none. The text's NUL
-// matches no letter of a name. The text is upper-cased in place, once, as
+// matches no letter of the list. The text is upper-cased in place, once, as
 // nothing shows it.
 int16_t weekday_named(char *text) {
     upper_case_name(text);
-    for (int16_t i = 0; i < 7; ++i) {
-        const char *name = weekday_name(i);
-        int16_t k = 0;
-        while (k < 3 && text[k] == to_upper_letter(name[k]))
-            ++k;
-        if (k == 3) return i;
-    }
-    fatal_exit("DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT", STATUS_BAD_WEEKDAY);
+    for (int16_t i = 0; i < 7; ++i)
+        if (strncmp(text, BAD_WEEKDAY + FIRST_WEEKDAY_LETTERS + 4 * i, 3) == 0) return i;
+    fatal_exit(BAD_WEEKDAY, STATUS_BAD_WEEKDAY);
 }
 
 // The latest day on or before date that falls on the weekday.
