@@ -51,11 +51,14 @@ uint16_t env_next_string(const char *bytes, uint16_t at) {
 void take_env_entry(EnvWork *work, const char *name, const char *value) {
     size_t name_length = strlen(name);
     size_t value_length = strlen(value);
-    work->entry = static_cast<char *>(malloc(name_length + 1 + value_length + 1));
-    if (!work->entry) env_give_up(work, ENV_FAIL_OUT_OF_MEMORY);
-    strcpy(work->entry, name);
-    work->entry[name_length] = '=';
-    strcpy(work->entry + name_length + 1, value);
+    // Through a local: a store into the entry could change work->entry for
+    // all the compiler knows, so it would read the field again after each.
+    char *entry = static_cast<char *>(malloc(name_length + 1 + value_length + 1));
+    work->entry = entry;
+    if (!entry) env_give_up(work, ENV_FAIL_OUT_OF_MEMORY);
+    strcpy(entry, name);
+    entry[name_length] = '=';
+    strcpy(entry + name_length + 1, value);
     work->entry_length = static_cast<uint32_t>(name_length + 1 + value_length);
 }
 
