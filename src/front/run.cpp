@@ -208,7 +208,8 @@ char *derived_name(char *out, char suffix) {
 void store_variable(char *name, const char *value) {
     upper_case_name(name);
     if (options.print) {
-        if (printf("%s=%s\n", name, value) < 0) output_failed();
+        // fprintf, as everywhere: KORVEL.COM then carries no printf.
+        if (fprintf(stdout, "%s=%s\n", name, value) < 0) output_failed();
     } else if (batch_file) {
         if (fprintf(batch_file, "set %s=%s%s", name, value, PLATFORM_LINE_END) < 0)
             batch_write_failed();
