@@ -5,8 +5,10 @@ namespace rt {
 
 namespace {
 
-// 0..35, or 255 for a byte that is a digit in no base.
-__attribute__((noinline)) uint8_t digit_value(char c) {
+// 0..35, or 255 for a byte that is a digit in no base. Inline at both uses:
+// around a call the digit loop kept its values on the stack, which cost
+// KORVEL.COM more than the second copy.
+__attribute__((always_inline)) inline uint8_t digit_value(char c) {
     if (uint8_t(c - '0') < 10) return uint8_t(c - '0');
     uint8_t letter = uint8_t((c | 0x20) - 'a');
     return letter < 26 ? uint8_t(letter + 10) : 255;
