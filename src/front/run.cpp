@@ -293,8 +293,10 @@ bool convert_variable_name(ArgSpec *row, char *text) {
     size_t length = strlen(text);
     // A name that begins with '-' is an option mistyped ("-h"), not a name.
     bool safe = length > 0 && length <= size_t(VARIABLE_NAME_MAX) && text[0] != '-';
-    // Why, where it can be said: the byte refused where it is printable.
-    char refused[] = ": ' ' is not allowed";
+    // Why, where it can be said: the byte refused where it is printable. In
+    // static storage, where the byte is put before each use: a fresh copy on
+    // the stack at every call cost KORVEL.COM more than the buffer.
+    static char refused[] = ": ' ' is not allowed";
     const char *why = "";
     for (const char *p = text; safe && *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
