@@ -34,12 +34,13 @@ void env_give_up(EnvWork *work, EnvFailure failure) {
 }
 
 int32_t env_strings_end(const char *bytes, uint16_t length) {
-    uint32_t at = 0; // [0, length + 1]
-    while (at < length) {
-        if (bytes[at] == 0) return static_cast<int32_t>(at);
-        while (at < length && bytes[at] != 0)
-            ++at;
-        ++at; // past its NUL, or past the end when it has none
+    // The first NUL where a string begins, at the start or right after a
+    // NUL: one pass that keeps the byte before, where nested walks over each
+    // string cost KORVEL.COM more.
+    char before = 0;
+    for (uint32_t at = 0; at < length; ++at) {
+        if (bytes[at] == 0 && before == 0) return static_cast<int32_t>(at);
+        before = bytes[at];
     }
     return -1;
 }
