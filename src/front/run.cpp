@@ -18,6 +18,12 @@ namespace {
 
 const char BANNER[] = "KORVEL  1.4 (c) KORVEL developers\n";
 
+// The text on standard output. Out of line, so that each of the run's
+// fixed texts costs KORVEL.COM a call with the text alone.
+__attribute__((noinline)) void put_output(const char *text) {
+    fputs(text, stdout);
+}
+
 // Writable only because a string option is a char *; nothing writes them.
 char NO_WEEKDAY[] = "NOTDOW";
 char NO_FILE[] = "NOFILE";
@@ -144,7 +150,7 @@ void close_batch_file() {
 // ends the run before a file is made or a clock is read.
 void check_envtype() {
     if (options.envtype < ENV_PARENT || options.envtype > ENV_BATCH) {
-        fputs("ENVtype must be 1,2, or 3", stdout);
+        put_output("ENVtype must be 1,2, or 3");
         platform_exit(STATUS_BAD_ENVTYPE);
     }
     if (options.envtype != ENV_BATCH && !platform_dos_memory())
@@ -252,13 +258,13 @@ HelpRequest help_request(const char *first) {
 // what the options do and where the manual is.
 void print_help(HelpRequest help, const char *program) {
     platform_catch_output_errors();
-    fputs(BANNER, stdout);
+    put_output(BANNER);
     if (help == HELP_USAGE) {
         program_name = program;
         platform_errors_to_output();
         print_usage(option_table);
-        fputs(OPTION_HELP, stdout);
-        fputs(PLATFORM_MANUAL_LINE, stdout);
+        put_output(OPTION_HELP);
+        put_output(PLATFORM_MANUAL_LINE);
     }
     // The usage text went through standard error, which is standard output now.
     if (fflush(stdout) != 0 || ferror(stdout) || ferror(stderr)) output_failed();
@@ -333,7 +339,7 @@ int korvel_main(char **argv) {
     // is read before anything is said; without them the banner comes first, as
     // always, and a command line that fails is read again to be reported.
     bool parsed = try_parse_arguments(argv, option_table);
-    if (!options.quiet && !options.print) fputs(BANNER, stdout);
+    if (!options.quiet && !options.print) put_output(BANNER);
     // The parser's diagnostics report whatever errno holds: only what its own
     // conversions set, not what came before (a stream's device query, say).
     errno = 0;
