@@ -218,9 +218,9 @@ bool read_arguments(char **argv, ArgSpec *table) {
             target = row;
             text = equals + 1;
         } else if (!target && list_row) {
-            failed |= !list_row->converter(list_row, text);
+            // Given whether or not the converter takes the value.
             list_row->flags |= SPEC_GIVEN;
-            continue;
+            target = list_row;
         } else if (!target) {
             target = free_positional_row(table);
             if (!target) {
