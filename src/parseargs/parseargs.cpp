@@ -70,9 +70,12 @@ bool give(ArgSpec *row, char *text) {
     return true;
 }
 
+// What a converter says of a text it refuses: the kind, the text, the keyword.
+constexpr char REFUSED_VALUE[] = "invalid %s argument '%s' for %s";
+
 // The diagnostic of a converter that refuses its text; always false.
 bool refuse_value(const ArgSpec *row, const char *text, const char *kind) {
-    report_diagnostic("invalid %s argument '%s' for %s", kind, text, row->keyword);
+    report_diagnostic(REFUSED_VALUE, kind, text, row->keyword);
     return false;
 }
 
@@ -117,13 +120,16 @@ bool convert_int(ArgSpec *row, char *text) {
     char *end;
     long value = strtol(text, &end, 0);
     errno = 0;
-    if (*end != 0) return refuse_value(row, text, "integer");
-    if (int16_t(value) != value) { // outside INT16_MIN..INT16_MAX
-        report_diagnostic("integer argument '%s' for %s outside -32768..32767", text, row->keyword);
-        return false;
+    bool number = *end == 0;
+    if (number && int16_t(value) == value) { // inside INT16_MIN..INT16_MAX
+        *static_cast<int16_t *>(row->value_slot) = int16_t(value);
+        return true;
     }
-    *static_cast<int16_t *>(row->value_slot) = int16_t(value);
-    return true;
+    // The range's refusal names the kind, the text and the keyword in the
+    // order of the other, so one call makes either.
+    report_diagnostic(number ? "%s argument '%s' for %s outside -32768..32767" : REFUSED_VALUE,
+                      "integer", text, row->keyword);
+    return false;
 }
 
 bool convert_bool(ArgSpec *row, char *text) {
