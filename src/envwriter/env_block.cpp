@@ -69,7 +69,9 @@ uint16_t env_tail(char *copy, uint16_t length, uint16_t end) {
     copy[length + 1] = 0;
     char *count = copy + end + 1;
     uint16_t room = static_cast<uint16_t>(length - end - 1); // [0, length - 1]
-    uint16_t word = static_cast<uint16_t>(count[0] | count[1] << 8);
+    // Low byte first, from unsigned bytes: the compiler reads the word in one
+    // load, where sign-extended bytes took two and a merge.
+    uint16_t word = static_cast<uint16_t>(uint8_t(count[0]) | uint8_t(count[1]) << 8);
     uint16_t size = 0xFFFF; // more than any room
     if (word == 0) size = ENV_EMPTY_TAIL;
     // [3, room + 2]: the scan stops at the zeros past the block at the latest
