@@ -71,9 +71,12 @@ __attribute__((noinline)) constexpr int32_t days_before_year(uint32_t y) {
 static_assert(days_before_year(UINT16_MAX) + 337 + UINT16_MAX <= INT32_MAX,
               "day sum exceeds 31 bits");
 
-char *put_text(char *p, const char *text) {
-    while ((*p = *text++) != '\0')
-        ++p;
+// The name and a blank after it; returns the place after the blank. Out of
+// line, as the long date text's two copies cost more than the calls.
+__attribute__((noinline)) char *put_name(char *p, const char *name) {
+    while ((*p++ = *name++) != '\0') {
+    }
+    p[-1] = ' ';
     return p;
 }
 
@@ -173,8 +176,10 @@ __attribute__((noinline)) void date_of(DayNumber n, CalendarDate *date) {
 
 // The day of n's calendar year, [1, 366], and that year, for date_of's days:
 // n counted from day 0 of January, which day_number gives for every year the
-// texts and the weeks meet, year -1 (65535 as 16 bits) included.
-int16_t day_in_year(DayNumber n, int16_t *year) {
+// texts and the weeks meet, year -1 (65535 as 16 bits) included. Inline in
+// both callers: KORVEL.COM takes both into the picture's value, where the
+// copies cost less than the calls.
+__attribute__((always_inline)) inline int16_t day_in_year(DayNumber n, int16_t *year) {
     CalendarDate date;
     date_of(n, &date);
     *year = date.year;
@@ -219,10 +224,8 @@ int16_t long_date_text(DayNumber n, char *out) {
 
     // The weekday name and the month name, each followed by a blank; the day
     // without a leading zero; the year with all four digits.
-    char *p = put_text(out, weekday_name(day_of_week(n)));
-    *p++ = ' ';
-    p = put_text(p, month_name(date.month));
-    *p++ = ' ';
+    char *p = put_name(out, weekday_name(day_of_week(n)));
+    p = put_name(p, month_name(date.month));
     p = put_two_digits(p, date.day);
     if (p[-2] == '0') { // days 1..9 lose the leading zero
         p[-2] = p[-1];

@@ -34,12 +34,13 @@ void env_give_up(EnvWork *work, EnvFailure failure) {
 }
 
 int32_t env_strings_end(const char *bytes, uint16_t length) {
-    uint32_t at = 0; // [0, length + 1]
-    while (at < length) {
-        if (bytes[at] == 0) return static_cast<int32_t>(at);
-        while (at < length && bytes[at] != 0)
-            ++at;
-        ++at; // past its NUL, or past the end when it has none
+    // The first NUL where a string begins, at the start or right after a
+    // NUL: one pass that keeps the byte before, where nested walks over each
+    // string cost KORVEL.COM more.
+    char before = 0;
+    for (uint32_t at = 0; at < length; ++at) {
+        if (bytes[at] == 0 && before == 0) return static_cast<int32_t>(at);
+        before = bytes[at];
     }
     return -1;
 }
@@ -51,11 +52,14 @@ uint16_t env_next_string(const char *bytes, uint16_t at) {
 void take_env_entry(EnvWork *work, const char *name, const char *value) {
     size_t name_length = strlen(name);
     size_t value_length = strlen(value);
-    work->entry = static_cast<char *>(malloc(name_length + 1 + value_length + 1));
-    if (!work->entry) env_give_up(work, ENV_FAIL_OUT_OF_MEMORY);
-    strcpy(work->entry, name);
-    work->entry[name_length] = '=';
-    strcpy(work->entry + name_length + 1, value);
+    // Through a local: a store into the entry could change work->entry for
+    // all the compiler knows, so it would read the field again after each.
+    char *entry = static_cast<char *>(malloc(name_length + 1 + value_length + 1));
+    work->entry = entry;
+    if (!entry) env_give_up(work, ENV_FAIL_OUT_OF_MEMORY);
+    strcpy(entry, name);
+    entry[name_length] = '=';
+    strcpy(entry + name_length + 1, value);
     work->entry_length = static_cast<uint32_t>(name_length + 1 + value_length);
 }
 
@@ -65,7 +69,9 @@ uint16_t env_tail(char *copy, uint16_t length, uint16_t end) {
     copy[length + 1] = 0;
     char *count = copy + end + 1;
     uint16_t room = static_cast<uint16_t>(length - end - 1); // [0, length - 1]
-    uint16_t word = static_cast<uint16_t>(count[0] | count[1] << 8);
+    // Low byte first, from unsigned bytes: the compiler reads the word in one
+    // load, where sign-extended bytes took two and a merge.
+    uint16_t word = static_cast<uint16_t>(uint8_t(count[0]) | uint8_t(count[1]) << 8);
     uint16_t size = 0xFFFF; // more than any room
     if (word == 0) size = ENV_EMPTY_TAIL;
     // [3, room + 2]: the scan stops at the zeros past the block at the latest

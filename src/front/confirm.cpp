@@ -25,12 +25,12 @@ int16_t read_upper_key() {
 }
 
 // The typed date, unchecked: the numbers not read stay 0 and a two-digit year
-// stays a two-digit year.
-DayNumber ask_for_date() {
+// stays a two-digit year. The prompt goes to the dialogue's stream, which
+// the caller has at hand (message_stream).
+DayNumber ask_for_date(FILE *screen) {
     int month = 0;
     int day = 0;
     int year = 0;
-    FILE *screen = message_stream();
     platform_clear_screen();
     fputs("Please enter the date for which you wish to use data\n"
           "in the format:\n\n  mm/dd/yyyy     example: 12/31/1988\n\n",
@@ -73,10 +73,10 @@ DayNumber confirm_date(DayNumber date, char *name) {
             if (key == 'Y') return date;
         }
         if (key != 'N') platform_exit(STATUS_STOPPED);
-        date = ask_for_date();
+        date = ask_for_date(screen);
     }
 }
 
 DayNumber enter_date(char *name) {
-    return confirm_date(ask_for_date(), name);
+    return confirm_date(ask_for_date(message_stream()), name);
 }

@@ -34,9 +34,6 @@ constexpr PictureToken TOKENS[] = {
     {'g', 4, offsetof(PictureValues, week.year)},
 };
 
-// The check walks with these: it needs the shape of the value, not its digits.
-constexpr PictureValues NO_VALUES = {};
-
 // 3 January 0000, the first Monday: 1 and 2 January 0000 lie in a week of
 // year -1, which has no four digits, and show this day's week instead.
 constexpr DayNumber FIRST_MONDAY = 3;
@@ -94,7 +91,10 @@ bool convert_picture(ArgSpec *row, char *text) {
     size_t length = strlen(text);
     char value[PICTURE_MAX + 1];
     // The length first: the walk writes as many bytes as the picture holds.
-    if (length > 0 && length <= size_t(PICTURE_MAX) && *put_picture(text, NO_VALUES, value) == '\0')
+    // The check is picture_text's own walk, for any day: it needs the shape
+    // of the value, not its digits, and KORVEL.COM then carries one walk.
+    if (length > 0 && length <= size_t(PICTURE_MAX) &&
+        *picture_text(text, DAY_NUMBER_FIRST, value) == '\0')
         return convert_string(row, text);
     report_diagnostic("invalid picture '%s' for %s", text, row->keyword);
     return false;
@@ -102,10 +102,10 @@ bool convert_picture(ArgSpec *row, char *text) {
 
 // Every field comes from n clamped to the supported range, as every text does;
 // below it, n is 1 January 0000, whose week is that of FIRST_MONDAY.
-void picture_text(const char *picture, DayNumber n, char *out) {
+const char *picture_text(const char *picture, DayNumber n, char *out) {
     PictureValues values;
     day_to_date(n, &values.date, DATE_FORM_RECORD);
     values.year_day = day_of_year(n);
     values.week = iso_week(n < FIRST_MONDAY ? FIRST_MONDAY : n);
-    put_picture(picture, values, out);
+    return put_picture(picture, values, out);
 }

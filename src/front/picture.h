@@ -17,5 +17,7 @@ constexpr int16_t PICTURE_MAX = 32;
 // with the text and the row's keyword, and refuses.
 bool convert_picture(ArgSpec *row, char *text);
 
-// The value of an accepted picture for day n into out (PICTURE_MAX + 1 bytes).
-void picture_text(const char *picture, DayNumber n, char *out);
+// The value of a picture for day n into out (PICTURE_MAX + 1 bytes, which a
+// picture of up to PICTURE_MAX bytes never passes), NUL-ended; returns where
+// the walk stopped, which is the picture's NUL exactly when it is accepted.
+const char *picture_text(const char *picture, DayNumber n, char *out);

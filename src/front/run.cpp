@@ -18,6 +18,12 @@ namespace {
 
 const char BANNER[] = "KORVEL  1.4 (c) KORVEL developers\n";
 
+// The text on standard output. Out of line, so that each of the run's
+// fixed texts costs KORVEL.COM a call with the text alone.
+__attribute__((noinline)) void put_output(const char *text) {
+    fputs(text, stdout);
+}
+
 // Writable only because a string option is a char *; nothing writes them.
 char NO_WEEKDAY[] = "NOTDOW";
 char NO_FILE[] = "NOFILE";
@@ -83,11 +89,27 @@ const char OPTION_HELP[] = "DIF\tdays on\n"
                            "Q\tno banner\n"
                            "ERRORLEVEL 0: all stored; 1 or more: failed\n";
 
+// "Cannot write ", what, name, ": " and the system's reason: both write
+// failures in one format, so KORVEL.COM makes one call and looks up one
+// reason.
+[[noreturn]] void write_failed(const char *what, const char *name, int16_t status) {
+    fprintf(stderr, "Cannot write %s%s: %s\n", what, name, strerror(errno));
+    platform_exit(status);
+}
+
 // Standard output takes the run's result under PRINT or the help: one that
 // did not get there must not end in a status that says it did.
 [[noreturn]] void output_failed() {
-    fprintf(stderr, "Cannot write to standard output: %s\n", strerror(errno));
-    platform_exit(STATUS_NO_OUTPUT);
+    write_failed("to standard output", "", STATUS_NO_OUTPUT);
+}
+
+// Copies the VARiable text into out and returns the copy's end, where a
+// suffix goes. Out of line: one loop for the three names made from it, where
+// strcpy and strlen were two calls at each.
+__attribute__((noinline)) char *put_variable(char *out) {
+    for (const char *p = options.variable; (*out = *p++) != '\0';)
+        ++out;
+    return out;
 }
 
 // ENVtype 3 only. The name is the VARiable text as typed, before any
@@ -98,14 +120,13 @@ char batch_name[VARIABLE_NAME_MAX + sizeof(".bat")];
 // With the system's reason: a missing folder, no right to write, a device's
 // name, a full disk.
 [[noreturn]] void batch_write_failed() {
-    fprintf(stderr, "Cannot write batch file %s: %s\n", batch_name, strerror(errno));
-    platform_exit(STATUS_CANNOT_WRITE_BATCH);
+    write_failed("batch file ", batch_name, STATUS_CANNOT_WRITE_BATCH);
 }
 
-void open_batch_file(const char *variable) {
+void open_batch_file() {
     // ".bat" a byte at a time after NAME: the compiler makes two stores of
     // them, where strcat is two calls in KORVEL.COM.
-    char *end = batch_name + strlen(strcpy(batch_name, variable));
+    char *end = put_variable(batch_name);
     end[0] = '.';
     end[1] = 'b';
     end[2] = 'a';
@@ -129,27 +150,29 @@ void close_batch_file() {
 // ends the run before a file is made or a clock is read.
 void check_envtype() {
     if (options.envtype < ENV_PARENT || options.envtype > ENV_BATCH) {
-        fputs("ENVtype must be 1,2, or 3", stdout);
+        put_output("ENVtype must be 1,2, or 3");
         platform_exit(STATUS_BAD_ENVTYPE);
     }
     if (options.envtype != ENV_BATCH && !platform_dos_memory())
         fatal_exit(PLATFORM_NO_DOS_MEMORY, STATUS_NO_DOS_MEMORY);
 }
 
+// What a DOW value that names no weekday is told: the first three letters of
+// each weekday, from Sunday, which are also what the value is compared with.
+constexpr char BAD_WEEKDAY[] = "DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT";
+constexpr int16_t FIRST_WEEKDAY_LETTERS = 18; // "SUN", then one every 4 bytes
+static_assert(BAD_WEEKDAY[FIRST_WEEKDAY_LETTERS] == 'S' &&
+              BAD_WEEKDAY[FIRST_WEEKDAY_LETTERS + 4 * 6 + 3] == '\0');
+
 // The index of the first weekday whose first three letters the text begins
 // with, in either case; ends the run when there is none. The text's NUL
-// matches no letter of a name. The text is upper-cased in place, once, as
+// matches no letter of the list. The text is upper-cased in place, once, as
 // nothing shows it.
 int16_t weekday_named(char *text) {
     upper_case_name(text);
-    for (int16_t i = 0; i < 7; ++i) {
-        const char *name = weekday_name(i);
-        int16_t k = 0;
-        while (k < 3 && text[k] == to_upper_letter(name[k]))
-            ++k;
-        if (k == 3) return i;
-    }
-    fatal_exit("DOW value must be SUN,MON,TUE,WED,THU,FRI,SAT", STATUS_BAD_WEEKDAY);
+    for (int16_t i = 0; i < 7; ++i)
+        if (strncmp(text, BAD_WEEKDAY + FIRST_WEEKDAY_LETTERS + 4 * i, 3) == 0) return i;
+    fatal_exit(BAD_WEEKDAY, STATUS_BAD_WEEKDAY);
 }
 
 // The latest day on or before date that falls on the weekday.
@@ -179,7 +202,7 @@ void make_digits(DayNumber date, char *value) {
 // The VARiable text followed by one letter; its length is bounded by
 // convert_variable_name.
 char *derived_name(char *out, char suffix) {
-    char *end = out + strlen(strcpy(out, options.variable));
+    char *end = put_variable(out);
     end[0] = suffix;
     end[1] = 0;
     return out;
@@ -191,7 +214,8 @@ char *derived_name(char *out, char suffix) {
 void store_variable(char *name, const char *value) {
     upper_case_name(name);
     if (options.print) {
-        if (printf("%s=%s\n", name, value) < 0) output_failed();
+        // fprintf, as everywhere: KORVEL.COM then carries no printf.
+        if (fprintf(stdout, "%s=%s\n", name, value) < 0) output_failed();
     } else if (batch_file) {
         if (fprintf(batch_file, "set %s=%s%s", name, value, PLATFORM_LINE_END) < 0)
             batch_write_failed();
@@ -234,13 +258,13 @@ HelpRequest help_request(const char *first) {
 // what the options do and where the manual is.
 void print_help(HelpRequest help, const char *program) {
     platform_catch_output_errors();
-    fputs(BANNER, stdout);
+    put_output(BANNER);
     if (help == HELP_USAGE) {
         program_name = program;
         platform_errors_to_output();
         print_usage(option_table);
-        fputs(OPTION_HELP, stdout);
-        fputs(PLATFORM_MANUAL_LINE, stdout);
+        put_output(OPTION_HELP);
+        put_output(PLATFORM_MANUAL_LINE);
     }
     // The usage text went through standard error, which is standard output now.
     if (fflush(stdout) != 0 || ferror(stdout) || ferror(stderr)) output_failed();
@@ -275,8 +299,10 @@ bool convert_variable_name(ArgSpec *row, char *text) {
     size_t length = strlen(text);
     // A name that begins with '-' is an option mistyped ("-h"), not a name.
     bool safe = length > 0 && length <= size_t(VARIABLE_NAME_MAX) && text[0] != '-';
-    // Why, where it can be said: the byte refused where it is printable.
-    char refused[] = ": ' ' is not allowed";
+    // Why, where it can be said: the byte refused where it is printable. In
+    // static storage, where the byte is put before each use: a fresh copy on
+    // the stack at every call cost KORVEL.COM more than the buffer.
+    static char refused[] = ": ' ' is not allowed";
     const char *why = "";
     for (const char *p = text; safe && *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
@@ -296,7 +322,9 @@ bool convert_variable_name(ArgSpec *row, char *text) {
     return false;
 }
 
-FILE *message_stream() {
+// Out of line: a copy of the test at each of its callers costs KORVEL.COM
+// more than the calls.
+__attribute__((noinline)) FILE *message_stream() {
     return options.print ? stderr : stdout;
 }
 
@@ -311,7 +339,7 @@ int korvel_main(char **argv) {
     // is read before anything is said; without them the banner comes first, as
     // always, and a command line that fails is read again to be reported.
     bool parsed = try_parse_arguments(argv, option_table);
-    if (!options.quiet && !options.print) fputs(BANNER, stdout);
+    if (!options.quiet && !options.print) put_output(BANNER);
     // The parser's diagnostics report whatever errno holds: only what its own
     // conversions set, not what came before (a stream's device query, say).
     errno = 0;
@@ -320,7 +348,7 @@ int korvel_main(char **argv) {
         platform_catch_output_errors();
     } else {
         check_envtype();
-        if (options.envtype == ENV_BATCH) open_batch_file(options.variable);
+        if (options.envtype == ENV_BATCH) open_batch_file();
     }
 
     SystemDate today = platform_today();

@@ -35,12 +35,6 @@ constexpr BoolWord bool_words[] = {
     {"yes", 1, 1}, {"no", 1, 0}, {"true", 1, 1}, {"false", 1, 0}, {"on", 2, 1}, {"off", 3, 0},
 };
 
-bool has_upper_letter(const char *text) {
-    for (; *text; ++text)
-        if (is_upper_letter(*text)) return true;
-    return false;
-}
-
 // Whether the key part of the argument (up to its first "=") is the keyword
 // ignoring case, or with `required` its required part: the keyword with its
 // lower-case letters skipped.
@@ -76,9 +70,12 @@ bool give(ArgSpec *row, char *text) {
     return true;
 }
 
+// What a converter says of a text it refuses: the kind, the text, the keyword.
+constexpr char REFUSED_VALUE[] = "invalid %s argument '%s' for %s";
+
 // The diagnostic of a converter that refuses its text; always false.
 bool refuse_value(const ArgSpec *row, const char *text, const char *kind) {
-    report_diagnostic("invalid %s argument '%s' for %s", kind, text, row->keyword);
+    report_diagnostic(REFUSED_VALUE, kind, text, row->keyword);
     return false;
 }
 
@@ -100,10 +97,13 @@ int16_t compare_ignoring_case(const char *a, const char *b) {
 // The required part of a keyword is the keyword without its lower-case
 // letters. A keyword with no capitals would have an empty required part that
 // an empty argument (or "=x") names; such a keyword is named only whole, as
-// the usage text shows it whole.
+// the usage text shows it whole. An empty key part names no required part
+// but an empty one, and an empty one nothing else, so an argument without a
+// key goes to the whole keyword alone: no walk over the keyword for capitals.
 int16_t match_keyword(const char *argument, const char *keyword) {
-    bool names = (has_upper_letter(keyword) && names_keyword(argument, keyword, true)) ||
-                 names_keyword(argument, keyword, false);
+    bool key = argument[0] != '\0' && argument[0] != '=';
+    bool names =
+        (key && names_keyword(argument, keyword, true)) || names_keyword(argument, keyword, false);
     return names ? 0 : 1;
 }
 
@@ -120,13 +120,16 @@ bool convert_int(ArgSpec *row, char *text) {
     char *end;
     long value = strtol(text, &end, 0);
     errno = 0;
-    if (*end != 0) return refuse_value(row, text, "integer");
-    if (value < INT16_MIN || value > INT16_MAX) {
-        report_diagnostic("integer argument '%s' for %s outside -32768..32767", text, row->keyword);
-        return false;
+    bool number = *end == 0;
+    if (number && int16_t(value) == value) { // inside INT16_MIN..INT16_MAX
+        *static_cast<int16_t *>(row->value_slot) = int16_t(value);
+        return true;
     }
-    *static_cast<int16_t *>(row->value_slot) = int16_t(value);
-    return true;
+    // The range's refusal names the kind, the text and the keyword in the
+    // order of the other, so one call makes either.
+    report_diagnostic(number ? "%s argument '%s' for %s outside -32768..32767" : REFUSED_VALUE,
+                      "integer", text, row->keyword);
+    return false;
 }
 
 bool convert_bool(ArgSpec *row, char *text) {
@@ -221,9 +224,9 @@ bool read_arguments(char **argv, ArgSpec *table) {
             target = row;
             text = equals + 1;
         } else if (!target && list_row) {
-            failed |= !list_row->converter(list_row, text);
+            // Given whether or not the converter takes the value.
             list_row->flags |= SPEC_GIVEN;
-            continue;
+            target = list_row;
         } else if (!target) {
             target = free_positional_row(table);
             if (!target) {

@@ -20,7 +20,7 @@ void report_diagnostic(const char *format, ...) {
     va_start(arguments, format);
     vfprintf(stderr, format, arguments);
     va_end(arguments);
-    fputc('\n', stderr);
+    fputs("\n", stderr); // not fputc: KORVEL.COM then carries no fputc
     // perror's line, made by one fprintf: KORVEL.COM needs no perror then.
     if (error != 0) fprintf(stderr, "System error: %s\n", strerror(error));
     errno = 0;

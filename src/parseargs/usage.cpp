@@ -95,5 +95,5 @@ void print_usage(const ArgSpec *table) {
         column += length;
         fputs(text, stderr);
     }
-    fputc('\n', stderr);
+    fputs("\n", stderr); // not fputc: KORVEL.COM then carries no fputc
 }

@@ -212,7 +212,8 @@ TEST(Picture, ValuesOfTheTokensAtTheirTurns) {
         ASSERT_TRUE(convert(text).accepted);
         char arena[ARENA];
         memset(arena, CANARY, sizeof arena);
-        picture_text(text.c_str(), row.n, arena);
+        const char *stop = picture_text(text.c_str(), row.n, arena);
+        EXPECT_EQ(stop, text.c_str() + text.size()) << "the walk ends at the picture's NUL";
         ASSERT_NE(memchr(arena, '\0', PICTURE_MAX + 1), nullptr) << "no NUL within the size";
         EXPECT_EQ(std::string(arena), row.value);
         size_t end = strlen(arena) + 1;

@@ -147,5 +147,8 @@ extern "C" [[noreturn]] void dos_start() {
     rt_heap_init_aligned(__heap_start, __heap_limit);
 
     int count = split_command_tail();
+    // Element 0 is the path or the default name, never null: told so, the
+    // compiler leaves out the run's and the parser's tests for a missing one.
+    if (!argument_vector[0]) __builtin_unreachable();
     exit(main(count, argument_vector));
 }

@@ -5,8 +5,10 @@ namespace rt {
 
 namespace {
 
-// 0..35, or 255 for a byte that is a digit in no base.
-__attribute__((noinline)) uint8_t digit_value(char c) {
+// 0..35, or 255 for a byte that is a digit in no base. Inline at both uses:
+// around a call the digit loop kept its values on the stack, which cost
+// KORVEL.COM more than the second copy.
+__attribute__((always_inline)) inline uint8_t digit_value(char c) {
     if (uint8_t(c - '0') < 10) return uint8_t(c - '0');
     uint8_t letter = uint8_t((c | 0x20) - 'a');
     return letter < 26 ? uint8_t(letter + 10) : 255;
@@ -35,11 +37,13 @@ int32_t strtol(const char *text, char **end, int base) {
         // it the value is the limit, which every further digit passes again.
         const uint32_t limit = 0x7FFFFFFFu + (sign == '-');
         for (uint8_t d; (d = digit_value(*s)) < base; stop = ++s) {
-            if (value > (limit - d) / uint32_t(base)) {
+            // Past the limit when the product or the sum carries out of 32
+            // bits or exceeds it: a multiplication's overflow flag, where a
+            // division by the base measured the room left.
+            if (__builtin_mul_overflow(value, uint32_t(base), &value) ||
+                __builtin_add_overflow(value, d, &value) || value > limit) {
                 error_number = ERROR_RANGE;
                 value = limit;
-            } else {
-                value = value * uint32_t(base) + d;
             }
         }
         if (sign == '-') value = 0u - value;
