@@ -539,12 +539,14 @@ TEST_F(PrintTest, LinesInStoreOrderAndNothingStored) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
+        int caught = test_platform().output_errors_caught;
         RunOutcome r = run(c.arguments);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(entries(), std::vector<std::string>{});
-        EXPECT_GE(test_platform().output_errors_caught, 1);
+        EXPECT_EQ(test_platform().output_errors_caught, caught + 1)
+            << "each run that prints asks for its write errors";
     }
     EXPECT_EQ(run({"today", "PRINT=no", "ENV", "3"}).out, BANNER); // switched off: a run
 }
